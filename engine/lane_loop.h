@@ -16,6 +16,7 @@
 #include "engine/daily_step.h"
 #include "engine/engine_grids.h"
 #include "engine/note_state.h"
+#include "engine/path_periods.h"
 #include "engine/path_rows.h"
 #include "engine/simulate.h"
 #include "engine/vol_surface.h"
@@ -38,154 +39,224 @@ struct LaneOutcome {
   double pv = 0.0;
 };
 
-// One lane: a path's rows and the state the one-path loop keeps in its
-// locals.
+// One lane: its path's memory flags, window copy and a row of its day's
+// closes for the rules that read them (event days), and the state the
+// one-path loop keeps in its locals. The closes and surface places
+// themselves live stock-major in LaneRows, lane l of stock i at i * W + l.
 struct Lane {
-  double* x = nullptr;
-  double* y = nullptr;
   int* mem = nullptr;
-  int* place = nullptr;
   double* window = nullptr;
+  double* y = nullptr;
   note::State st;
+  PathPeriod pp;
   long long path = -1;  // -1: idle
   int n = 1;            // the day the lane simulates next
-  int c = 0;
-  double couponValue = 0.0;
-  double runningValue = 0.0;
-  int d = 0;
-  int T = 0;
-  int winStart = 0;
-  double* win = nullptr;
-  const note::DateTerms* date = nullptr;
-  note::Event knockOut;
-  const note::CouponTerms* coupon = nullptr;
-  int couponDay = 0;
 };
 
-// Every lane's rows, allocated once per call: x, y, memory flags, surface
-// places and a copy of the windows.
+// Every lane's rows, allocated once per call: closes and surface places
+// (stock-major, W lanes a stock), the per-stock thresholds of the lanes'
+// current knock-out and coupon events (same layout), and per lane its
+// memory flags, day row and a copy of the windows.
 struct LaneRows {
-  std::vector<double> x, y, window;
+  std::vector<double> x, ko, cp, y, window;
   std::vector<int> mem, place;
 
   void Bind(Lane* lanes, int W, int S, const std::vector<double>& windows) {
     const std::size_t s = static_cast<std::size_t>(S), n = windows.size();
-    x.assign(s * static_cast<std::size_t>(W), 0.0);
-    y.assign(s * static_cast<std::size_t>(W), 0.0);
-    mem.assign(s * static_cast<std::size_t>(W), 0);
-    place.assign(s * static_cast<std::size_t>(W), 0);
+    const std::size_t sw = s * static_cast<std::size_t>(W);
+    x.assign(sw, 0.0);
+    ko.assign(sw, 0.0);
+    cp.assign(sw, 0.0);
+    place.assign(sw, 0);
+    y.assign(sw, 0.0);
+    mem.assign(sw, 0);
     window.resize(n * static_cast<std::size_t>(W));
     for (int l = 0; l < W; ++l) {
       const std::size_t at = static_cast<std::size_t>(l);
       std::copy(windows.begin(), windows.end(), window.begin() + static_cast<std::ptrdiff_t>(at * n));
-      lanes[l].x = x.data() + at * s;
       lanes[l].y = y.data() + at * s;
       lanes[l].mem = mem.data() + at * s;
-      lanes[l].place = place.data() + at * s;
       lanes[l].window = window.data() + at * n;
     }
   }
 };
 
-// Path p enters the lane: the one-path loop's start.
-template <int NS>
-[[gnu::always_inline]] inline void StartLane(const EngineGrids& g, Lane& L, long long p) {
+// The lane's current knock-out and coupon thresholds into the rows the
+// day's W-wide tests read (after its start and after each event day).
+template <int W, int NS>
+[[gnu::always_inline]] inline void LaneThresholds(const EngineGrids& g, LaneRows& r, const Lane& L, int l) {
   const int S = NS > 0 ? NS : g.NStock;
-  for (int i = 0; i < S; ++i) L.x[i] = g.p0[static_cast<std::size_t>(i)];
-  for (int i = 0; i < S; ++i) L.mem[i] = g.memoryInit[static_cast<std::size_t>(i)];
-  for (int i = 0; i < S; ++i) L.place[i] = SurfacePlaceOf(g.surface[static_cast<std::size_t>(i)], L.x[i]);
-  L.st = note::State{};
-  L.st.memory = L.mem;
-  L.st.touch = g.touchInit;
-  L.st.knockIn = g.kiInit;
-  L.st.breach = g.couponBreachInit;
-  L.path = p;
-  L.n = 1;
-  L.c = 0;
-  L.couponValue = 0.0;
-  L.runningValue = 0.0;
-  L.d = 0;
-  L.T = g.date[0].day;
-  L.winStart = L.T - g.date[0].windowLen;
-  L.win = L.window + g.date[0].windowAt;
-  L.date = g.dateTerms.data();
-  L.knockOut = L.date->knockOut;
-  L.coupon = g.NCoupon > 0 ? g.couponTerms.data() : nullptr;
-  L.couponDay = g.NCoupon > 0 ? g.coupon[0].day : 0;
+  for (int i = 0; i < S; ++i) r.ko[static_cast<std::size_t>(i * W + l)] = BarrierAt(L.pp.knockOut.threshold, i);
+  if (L.pp.coupon != nullptr) {
+    for (int i = 0; i < S; ++i)
+      r.cp[static_cast<std::size_t>(i * W + l)] = BarrierAt(L.pp.coupon->breach.threshold, i);
+  }
 }
 
-// The lane's day L.n on its row z of correlated normals. Returns true when
-// the path ends that day, its outcome in `o`; its coupons go straight into
-// `t` (each coupon's sums add the same value for every path that collects
-// it, so their order cannot change them).
-template <int NS, bool Plain>
-[[gnu::always_inline]] inline bool LaneDay(const EngineGrids& g, Tally& t, Lane& L, const double* z,
-                                           LaneOutcome& o) {
+// Path p enters lane l: the one-path loop's start.
+template <int W, int NS>
+[[gnu::always_inline]] inline void StartLane(const EngineGrids& g, LaneRows& r, Lane& L, int l, long long p) {
+  L.st = StartPathState<NS>(g, r.x.data() + l, L.mem, r.place.data() + l, W);
+  StartPeriods(g, L.window, L.pp);
+  L.path = p;
+  L.n = 1;
+  LaneThresholds<W, NS>(g, r, L, l);
+}
+
+// Whether lane L's day L.n needs the one-path loop's rules in full: a
+// coupon observation, a window or observation day, or the last day.
+[[gnu::always_inline]] inline bool LaneEventDay(const EngineGrids& g, const Lane& L) {
+  const int n = L.n;
+  return (L.pp.coupon != nullptr && n == L.pp.couponDay) || (L.pp.winStart < n && n <= L.pp.T) || n == L.pp.T ||
+         n == g.D;
+}
+
+// The note's rules of the lane's day L.n on its closes L.y, as the one-path
+// loop runs them. Returns true when the path ends that day, its outcome in
+// `o`; its coupons go straight into `t` (each coupon's sums add the same
+// value for every path that collects it, so their order cannot change them).
+// Out of line: event days are few.
+template <int NS>
+[[gnu::noinline]] bool LaneEvent(const EngineGrids& g, Tally& t, Lane& L, LaneOutcome& o) {
   const int S = NS > 0 ? NS : g.NStock;
   const int K = g.NStrike;
-  const int NC = g.NCoupon;
-  const double dt = 1.0 / kDaysPerYear;
-  const double sqdt = std::sqrt(1.0 / kDaysPerYear);
   const int n = L.n;
-  double* x = L.x;
-  double* y = L.y;
-  const DayCoef* dc = g.day.data() + static_cast<std::size_t>(n - 1) * S;
-  const VolSurface* surface = g.surface.data();
-  const unsigned char* cash = g.cash.data();
-  const unsigned char* plain = g.plainDrift.data();
-  const double* p0 = g.p0.data();
-#pragma GCC unroll 4
-  for (int i = 0; i < S; ++i) {
-    const double s = SurfaceVolAt(surface[i], x[i], L.place[i], dc[i].vol);
-    y[i] = StepClose<Plain>(dc[i], x[i], s, z[i], sqdt, dt, plain[i], cash[i], p0[i]);
-  }
-
+  const double* y = L.y;
+  PathPeriod& pp = L.pp;
   auto finish = [&](int slot, int payDate, double payoff) {
     o.slot = slot;
     o.payoff = payoff;
-    o.pv = g.date[payDate].df * payoff + L.couponValue + L.runningValue;
+    o.pv = g.date[payDate].df * payoff + pp.couponValue + pp.runningValue;
     return true;
   };
 
-  note::OnDay<NS>(L.st, g.rules, L.coupon, n == L.couponDay, L.knockOut, y, [&](bool paid) {
-    const int c = L.c;
-    if (paid) {
-      t.couponProb[c] += 1.0;
-      t.couponCf[c] += L.coupon->amount;
-      L.couponValue += L.coupon->amount * g.coupon[c].df;
-    }
-    L.c = c + 1;
-    L.coupon = L.c < NC ? L.coupon + 1 : nullptr;
-    L.couponDay = L.c < NC ? g.coupon[L.c].day : 0;
-  });
+  note::OnDay<NS>(L.st, g.rules, pp.coupon, n == pp.couponDay, pp.knockOut, y,
+                  [&](bool paid) { NextCoupon(g, t, pp, paid); });
 
-  if (L.winStart < n && n <= L.T) {
-    double* row = L.win + static_cast<std::size_t>(n - L.winStart - 1) * S;
+  if (pp.winStart < n && n <= pp.T) {
+    double* row = pp.win + static_cast<std::size_t>(n - pp.winStart - 1) * S;
     for (int i = 0; i < S; ++i) row[i] = y[i];
   }
 
-  if (n == L.T) {
+  if (n == pp.T) {
     note::State at = L.st;
-    const note::DateOutcome r = note::OnObservation<NS>(at, g.rules, *L.date, y, L.win);
+    const note::DateOutcome r = note::OnObservation<NS>(at, g.rules, *pp.date, y, pp.win);
     L.st = at;
-    if (r.result == note::DateResult::Redeemed) return finish(L.d, L.d, r.payoff);
+    if (r.result == note::DateResult::Redeemed) return finish(pp.d, pp.d, r.payoff);
     if (r.result == note::DateResult::Matured) return finish(r.knockedIn ? K + 1 : K, K - 1, r.payoff);
-    L.runningValue += g.date[L.d].df * L.date->redemCoupon;
-    ++L.d;
-    ++L.date;
-    L.knockOut = L.date->knockOut;
-    L.T = g.date[L.d].day;
-    L.winStart = L.T - g.date[L.d].windowLen;
-    L.win = L.window + g.date[L.d].windowAt;
+    NextPeriod(g, L.window, pp);
   }
   if (n == g.D) {
     const MaturityOutcome m = note::AtMaturity<NS>(L.st, g.rules, y);
     return finish(m.knockedIn ? K + 1 : K, K - 1, m.payoff);
   }
-  L.x = y;
-  L.y = x;
   L.n = n + 1;
   return false;
+}
+
+// Bit l set where lane l of the mask is set.
+[[gnu::always_inline]] inline unsigned LaneBits(const Lanes<2>::M& m) {
+  return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
+}
+#if defined(MORVIK_AVX2_REGION)
+[[gnu::always_inline]] inline unsigned LaneBits(const Lanes<4>::M& m) {
+  return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+}
+#endif
+
+// a where the mask is set, else b, lane by lane.
+template <class D, class M>
+[[gnu::always_inline]] inline D LaneSelect(const M& m, const D& a, const D& b) {
+  M ai, bi;
+  std::memcpy(&ai, &a, sizeof a);
+  std::memcpy(&bi, &b, sizeof b);
+  const M r = (ai & m) | (bi & ~m);
+  D out;
+  std::memcpy(&out, &r, sizeof out);
+  return out;
+}
+
+template <class V, class T>
+[[gnu::always_inline]] inline V LaneLoad(const T* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Stock i's close of the day for W lanes from their closes x (lanes on days
+// dayRow[l]), as SurfaceVolAt and StepClose compute it lane by lane: the
+// segment check, the search only for the live lanes that left their segment
+// (`live`: bit per lane), the weight, the four corner products summed in the
+// same order, then the step. Moves the lanes' places.
+template <int W, bool Plain>
+[[gnu::always_inline]] inline typename Lanes<W>::D LaneStep(const EngineGrids& g, int i, const DayCoef* const* dayRow,
+                                                            const typename Lanes<W>::D& x, int* place,
+                                                            const typename Lanes<W>::D& z, unsigned live) {
+  typedef typename Lanes<W>::D D;
+  typedef typename Lanes<W>::M M;
+  const double dt = 1.0 / kDaysPerYear;
+  const double sqdt = std::sqrt(1.0 / kDaysPerYear);
+  const VolSurface& vs = g.surface[static_cast<std::size_t>(i)];
+  D s;
+  if (vs.bucketed != 0) {
+    const MoneynessSegment* seg = vs.segment.data();
+    double from[W], to[W];
+    for (int l = 0; l < W; ++l) {
+      from[l] = seg[place[l]].from;
+      to[l] = seg[place[l]].to;
+    }
+    const M inside = (x >= LaneLoad<D>(from)) & (x < LaneLoad<D>(to));
+    unsigned left = ~LaneBits(inside) & live;
+    while (left != 0) {
+      const int l = __builtin_ctz(left);
+      left &= left - 1;
+      place[l] = MoneynessSegmentOf(vs, x[l]);
+    }
+    double lo[W], width[W], u[W], um[W], q[4][W];
+    for (int l = 0; l < W; ++l) {
+      const MoneynessSegment& m = seg[place[l]];
+      lo[l] = m.lo;
+      width[l] = m.width;
+      const SurfaceDay& day = dayRow[l][i].vol;
+      u[l] = day.time.u;
+      um[l] = day.um;
+      const double* c = day.corner + 4 * place[l];
+      for (int k = 0; k < 4; ++k) q[k][l] = c[k];
+    }
+    D w = (x - LaneLoad<D>(lo)) / LaneLoad<D>(width);
+    w = LaneSelect(w != w, D{} + 1.0, w);
+    const D uv = LaneLoad<D>(u), umv = LaneLoad<D>(um);
+    const D omw = 1.0 - w;
+    s = omw * umv * LaneLoad<D>(q[0]) + omw * uv * LaneLoad<D>(q[1]) + w * umv * LaneLoad<D>(q[2]) +
+        w * uv * LaneLoad<D>(q[3]);
+  } else {
+    double sl[W];
+    for (int l = 0; l < W; ++l) {
+      const SurfaceDay& day = dayRow[l][i].vol;
+      sl[l] = LocalVolAt(vs.P, vs.np, vs.nt, vs.V, place[l], x[l], day.time);
+    }
+    s = LaneLoad<D>(sl);
+  }
+  double one[W];
+  for (int l = 0; l < W; ++l) one[l] = dayRow[l][i].one;
+  const unsigned char plain = g.plainDrift[static_cast<std::size_t>(i)];
+  const unsigned char cash = g.cash[static_cast<std::size_t>(i)];
+  if (Plain || plain != 0) {
+    D y = x * (LaneLoad<D>(one) + s * sqdt * z);
+    if (Plain || cash == 0) return y;
+    double div[W];
+    for (int l = 0; l < W; ++l) div[l] = dayRow[l][i].div;
+    return y - LaneLoad<D>(div) * x / g.p0[static_cast<std::size_t>(i)];
+  }
+  double r[W], rv[W], div[W];
+  for (int l = 0; l < W; ++l) {
+    r[l] = dayRow[l][i].r;
+    rv[l] = dayRow[l][i].rv;
+    div[l] = dayRow[l][i].div;
+  }
+  const D rvs = LaneLoad<D>(r) - LaneLoad<D>(rv) * s;
+  if (cash == 0) return x * (1.0 + (rvs - LaneLoad<D>(div)) * dt + s * sqdt * z);
+  return x * (1.0 + rvs * dt + s * sqdt * z) - LaneLoad<D>(div) * x / g.p0[static_cast<std::size_t>(i)];
 }
 
 // The generator's rows of W lanes on the path-addressed stream: each lane's
@@ -227,10 +298,11 @@ class LaneNormals {
         std::memcpy(&zk, z + k * W, sizeof(D));
         v = v + Li[k] * zk;
       }
-      for (int l = 0; l < W; ++l) row_[static_cast<std::size_t>(l * S + i)] = v[l];
+      std::memcpy(row_.data() + static_cast<std::size_t>(i * W), &v, sizeof(D));
     }
   }
-  const double* Row(int l) const { return row_.data() + static_cast<std::size_t>(l * S_); }
+  // The day's correlated normals, stock-major: lane l of stock i at i * W + l.
+  const double* Z() const { return row_.data(); }
 
  private:
   const double* L_;
@@ -238,7 +310,7 @@ class LaneNormals {
   std::uint64_t seed_;
   std::uint64_t path_[W] = {};
   std::vector<double> z_;    // per stock, W lanes
-  std::vector<double> row_;  // per lane, S stocks
+  std::vector<double> row_;  // per stock, W lanes
 };
 
 // The rows of W lanes read from a cache of rows (engine/path_rows.h), each
@@ -246,59 +318,126 @@ class LaneNormals {
 template <int W>
 class LaneRowReaders {
  public:
-  LaneRowReaders(const PathRowReader& reader, int stocks) : S_(stocks) {
+  LaneRowReaders(const PathRowReader& reader, int stocks)
+      : S_(stocks), z_(static_cast<std::size_t>(stocks * W), 0.0) {
     for (int l = 0; l < W; ++l) reader_.push_back(reader);
   }
   void Start(int l, long long p) { reader_[static_cast<std::size_t>(l)].StartPath(p); }
   [[gnu::always_inline]] void Draw(const Lane* lanes) {
-    for (int l = 0; l < W; ++l)
-      if (lanes[l].path >= 0) row_[l] = reader_[static_cast<std::size_t>(l)].Row(S_);
+    double* z = z_.data();
+    for (int l = 0; l < W; ++l) {
+      if (lanes[l].path < 0) continue;
+      const double* row = reader_[static_cast<std::size_t>(l)].Row(S_);
+      for (int i = 0; i < S_; ++i) z[i * W + l] = row[i];
+    }
   }
-  const double* Row(int l) const { return row_[l]; }
+  // As LaneNormals::Z.
+  const double* Z() const { return z_.data(); }
 
  private:
   int S_;
   std::vector<PathRowReader> reader_;
-  const double* row_[W] = {};
+  std::vector<double> z_;
 };
 
 // Paths [from, to) (and below NTrials), W at a time: a lane whose path ends
 // takes the next path of its chunk; at the end of each chunk the outcomes
-// enter the sums in path order, as the one-path loop adds them.
+// enter the sums in path order, as the one-path loop adds them. Each day
+// the vol lookup and the step run W-wide, and so do the daily tests of the
+// lanes on a day without event (knock-out touch, knock-in, daily coupon
+// watch: W-wide comparisons whose bits set each lane's state as the
+// one-path loop's tests would); a lane on an event day runs LaneEvent.
 template <int W, int NS, bool Plain, class Source>
 [[gnu::always_inline]] inline void RunLanes(const EngineGrids& g, RunTally& acc, const PathScratch& w,
                                             Source& src, long long from, long long to) {
+  typedef typename Lanes<W>::D D;
   const int S = NS > 0 ? NS : g.NStock;
   Lane lanes[W];
   LaneRows rows;
   rows.Bind(lanes, W, S, w.window);
   LaneOutcome outcome[kLaneChunk];
   Tally& t = acc.t;
+  const note::Rules& rules = g.rules;
+  const bool worstTouch = rules.touchMode == KnockOutTouch::Worst;
+  const bool dailyKnockIn = rules.knockIn == KnockIn::DailyWithLoss;
+  const bool dailyCoupon = rules.couponWatch == CouponWatch::Daily;
+  double* X = rows.x.data();
+  int* place = rows.place.data();
+  // Per stock, the lanes at or above their knock-out barrier (stock by stock
+  // touch).
+  std::vector<unsigned> reachRow(static_cast<std::size_t>(S), 0u);
+  unsigned* reach = reachRow.data();
   for (long long first = from;;) {
     long long end = first;
     while (end < to && end - first < kLaneChunk && static_cast<double>(end) < g.trials) ++end;
     if (end == first) break;
     long long next = first;
-    int live = 0;
+    unsigned live = 0;
     for (int l = 0; l < W; ++l) {
       lanes[l].path = -1;
       if (next == end) continue;
-      StartLane<NS>(g, lanes[l], next);
+      StartLane<W, NS>(g, rows, lanes[l], l, next);
       src.Start(l, next++);
-      ++live;
+      live |= 1u << l;
     }
-    while (live > 0) {
+    while (live != 0) {
       src.Draw(lanes);
+      const double* Z = src.Z();
+      const DayCoef* dayRow[W];
+      for (int l = 0; l < W; ++l) dayRow[l] = g.day.data() + static_cast<std::size_t>(lanes[l].n - 1) * S;
+      // The day's closes, W-wide, and the daily tests' bits.
+      D worst{};
+      unsigned touchBits = 0, kiBits = 0, couponBits = 0;
+#pragma GCC unroll 4
+      for (int i = 0; i < S; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i * W);
+        const D x = LaneLoad<D>(X + at);
+        const D y = LaneStep<W, Plain>(g, i, dayRow, x, place + at, LaneLoad<D>(Z + at), live);
+        std::memcpy(X + at, &y, sizeof y);
+        if (worstTouch) {
+          worst = i == 0 ? y : LaneSelect(y < worst, y, worst);
+        } else {
+          reach[i] = LaneBits(y >= LaneLoad<D>(rows.ko.data() + at));
+        }
+        if (dailyKnockIn) kiBits |= LaneBits(y < D{} + BarrierAt(rules.knockInBarrier.threshold, i));
+        if (dailyCoupon) couponBits |= LaneBits(y <= LaneLoad<D>(rows.cp.data() + at));
+      }
+      if (worstTouch) touchBits = LaneBits(worst >= LaneLoad<D>(rows.ko.data()));
+
       for (int l = 0; l < W; ++l) {
         Lane& L = lanes[l];
         if (L.path < 0) continue;
-        if (!LaneDay<NS, Plain>(g, t, L, src.Row(l), outcome[L.path - first])) continue;
+        if (!LaneEventDay(g, L)) {
+          // OnDay on a day that settles no coupon, bit for bit.
+          const unsigned bit = 1u << l;
+          if (L.pp.coupon != nullptr && (couponBits & bit) != 0) L.st.breach = 1;
+          if (L.st.touch == 0) {
+            if (worstTouch) {
+              L.st.touch = (touchBits & bit) != 0 ? 1 : 0;
+            } else {
+              bool all = true;
+              for (int i = 0; i < S; ++i) {
+                if ((reach[i] & bit) != 0) L.mem[i] = 1;
+                all = all && L.mem[i] != 0;
+              }
+              L.st.touch = all ? 1 : 0;
+            }
+          }
+          if (dailyKnockIn && L.st.knockIn == 0 && (kiBits & bit) != 0) L.st.knockIn = 1;
+          ++L.n;
+          continue;
+        }
+        for (int i = 0; i < S; ++i) L.y[i] = X[i * W + l];
+        if (!LaneEvent<NS>(g, t, L, outcome[L.path - first])) {
+          LaneThresholds<W, NS>(g, rows, L, l);
+          continue;
+        }
         if (next < end) {
-          StartLane<NS>(g, L, next);
+          StartLane<W, NS>(g, rows, L, l, next);
           src.Start(l, next++);
         } else {
           L.path = -1;
-          --live;
+          live &= ~(1u << l);
         }
       }
     }
