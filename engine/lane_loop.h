@@ -193,70 +193,50 @@ template <int W, bool Plain>
                                                             const typename Lanes<W>::D& x, int* place,
                                                             const typename Lanes<W>::D& z, unsigned live) {
   typedef typename Lanes<W>::D D;
-  typedef typename Lanes<W>::M M;
   const double dt = 1.0 / kDaysPerYear;
   const double sqdt = std::sqrt(1.0 / kDaysPerYear);
   const VolSurface& vs = g.surface[static_cast<std::size_t>(i)];
   D s;
   if (vs.bucketed != 0) {
     const MoneynessSegment* seg = vs.segment.data();
-    double from[W], to[W];
-    for (int l = 0; l < W; ++l) {
-      from[l] = seg[place[l]].from;
-      to[l] = seg[place[l]].to;
-    }
-    const M inside = (x >= LaneLoad<D>(from)) & (x < LaneLoad<D>(to));
-    unsigned left = ~LaneBits(inside) & live;
+    const D from = LaneMake<D>([&](int l) { return seg[place[l]].from; });
+    const D to = LaneMake<D>([&](int l) { return seg[place[l]].to; });
+    unsigned left = ~LaneBits((x >= from) & (x < to)) & live;
     while (left != 0) {
       const int l = __builtin_ctz(left);
       left &= left - 1;
       place[l] = MoneynessSegmentOf(vs, x[l]);
     }
-    double lo[W], width[W], u[W], um[W], q[4][W];
-    for (int l = 0; l < W; ++l) {
-      const MoneynessSegment& m = seg[place[l]];
-      lo[l] = m.lo;
-      width[l] = m.width;
-      const SurfaceDay& day = dayRow[l][i].vol;
-      u[l] = day.time.u;
-      um[l] = day.um;
-      const double* c = day.corner + 4 * place[l];
-      for (int k = 0; k < 4; ++k) q[k][l] = c[k];
-    }
-    D w = (x - LaneLoad<D>(lo)) / LaneLoad<D>(width);
+    const double* q[W];
+    for (int l = 0; l < W; ++l) q[l] = dayRow[l][i].vol.corner + 4 * place[l];
+    const D lo = LaneMake<D>([&](int l) { return seg[place[l]].lo; });
+    const D width = LaneMake<D>([&](int l) { return seg[place[l]].width; });
+    const D u = LaneMake<D>([&](int l) { return dayRow[l][i].vol.time.u; });
+    const D um = LaneMake<D>([&](int l) { return dayRow[l][i].vol.um; });
+    D w = (x - lo) / width;
     w = LaneSelect(w != w, D{} + 1.0, w);
-    const D uv = LaneLoad<D>(u), umv = LaneLoad<D>(um);
     const D omw = 1.0 - w;
-    s = omw * umv * LaneLoad<D>(q[0]) + omw * uv * LaneLoad<D>(q[1]) + w * umv * LaneLoad<D>(q[2]) +
-        w * uv * LaneLoad<D>(q[3]);
+    s = omw * um * LaneMake<D>([&](int l) { return q[l][0]; }) + omw * u * LaneMake<D>([&](int l) { return q[l][1]; }) +
+        w * um * LaneMake<D>([&](int l) { return q[l][2]; }) + w * u * LaneMake<D>([&](int l) { return q[l][3]; });
   } else {
-    double sl[W];
-    for (int l = 0; l < W; ++l) {
-      const SurfaceDay& day = dayRow[l][i].vol;
-      sl[l] = LocalVolAt(vs.P, vs.np, vs.nt, vs.V, place[l], x[l], day.time);
-    }
-    s = LaneLoad<D>(sl);
+    s = LaneMake<D>([&](int l) {
+      return LocalVolAt(vs.P, vs.np, vs.nt, vs.V, place[l], x[l], dayRow[l][i].vol.time);
+    });
   }
-  double one[W];
-  for (int l = 0; l < W; ++l) one[l] = dayRow[l][i].one;
+  const D one = LaneMake<D>([&](int l) { return dayRow[l][i].one; });
   const unsigned char plain = g.plainDrift[static_cast<std::size_t>(i)];
   const unsigned char cash = g.cash[static_cast<std::size_t>(i)];
+  const double p0 = g.p0[static_cast<std::size_t>(i)];
   if (Plain || plain != 0) {
-    D y = x * (LaneLoad<D>(one) + s * sqdt * z);
+    const D y = x * (one + s * sqdt * z);
     if (Plain || cash == 0) return y;
-    double div[W];
-    for (int l = 0; l < W; ++l) div[l] = dayRow[l][i].div;
-    return y - LaneLoad<D>(div) * x / g.p0[static_cast<std::size_t>(i)];
+    return y - LaneMake<D>([&](int l) { return dayRow[l][i].div; }) * x / p0;
   }
-  double r[W], rv[W], div[W];
-  for (int l = 0; l < W; ++l) {
-    r[l] = dayRow[l][i].r;
-    rv[l] = dayRow[l][i].rv;
-    div[l] = dayRow[l][i].div;
-  }
-  const D rvs = LaneLoad<D>(r) - LaneLoad<D>(rv) * s;
-  if (cash == 0) return x * (1.0 + (rvs - LaneLoad<D>(div)) * dt + s * sqdt * z);
-  return x * (1.0 + rvs * dt + s * sqdt * z) - LaneLoad<D>(div) * x / g.p0[static_cast<std::size_t>(i)];
+  const D r = LaneMake<D>([&](int l) { return dayRow[l][i].r; });
+  const D rv = LaneMake<D>([&](int l) { return dayRow[l][i].rv; });
+  const D div = LaneMake<D>([&](int l) { return dayRow[l][i].div; });
+  if (cash == 0) return x * (1.0 + (r - rv * s - div) * dt + s * sqdt * z);
+  return x * (1.0 + (r - rv * s) * dt + s * sqdt * z) - div * x / p0;
 }
 
 // The generator's rows of W lanes on the path-addressed stream: each lane's
@@ -279,12 +259,16 @@ class LaneNormals {
   [[gnu::always_inline]] void Draw(const Lane* lanes) {
     const int S = NS > 0 ? NS : S_;
     std::uint32_t day[W];
-    for (int l = 0; l < W; ++l) day[l] = static_cast<std::uint32_t>(lanes[l].n - 1);
+    unsigned live = 0;
+    for (int l = 0; l < W; ++l) {
+      day[l] = static_cast<std::uint32_t>(lanes[l].n - 1);
+      if (lanes[l].path >= 0) live |= 1u << l;
+    }
     double* z = z_.data();
     for (int g = 0; 4 * g < S; ++g) {
       const int used = S - 4 * g < 4 ? S - 4 * g : 4;
       D out[4];
-      AddressedNormalLanes<W>(seed_, path_, day, static_cast<std::uint32_t>(g), out, used);
+      AddressedNormalLanes<W>(seed_, path_, day, static_cast<std::uint32_t>(g), out, used, live);
       for (int j = 0; j < used; ++j) std::memcpy(z + (4 * g + j) * W, &out[j], sizeof(D));
     }
     // CorrelateRow's sums, W lanes at once.
@@ -301,8 +285,12 @@ class LaneNormals {
       std::memcpy(row_.data() + static_cast<std::size_t>(i * W), &v, sizeof(D));
     }
   }
-  // The day's correlated normals, stock-major: lane l of stock i at i * W + l.
-  const double* Z() const { return row_.data(); }
+  // Stock i's correlated normals of the lanes' days.
+  [[gnu::always_inline]] D Z(int i) const {
+    D v;
+    std::memcpy(&v, row_.data() + static_cast<std::size_t>(i * W), sizeof v);
+    return v;
+  }
 
  private:
   const double* L_;
@@ -319,25 +307,27 @@ template <int W>
 class LaneRowReaders {
  public:
   LaneRowReaders(const PathRowReader& reader, int stocks)
-      : S_(stocks), z_(static_cast<std::size_t>(stocks * W), 0.0) {
-    for (int l = 0; l < W; ++l) reader_.push_back(reader);
+      : S_(stocks), zero_(static_cast<std::size_t>(stocks), 0.0) {
+    for (int l = 0; l < W; ++l) {
+      reader_.push_back(reader);
+      row_[l] = zero_.data();
+    }
   }
   void Start(int l, long long p) { reader_[static_cast<std::size_t>(l)].StartPath(p); }
   [[gnu::always_inline]] void Draw(const Lane* lanes) {
-    double* z = z_.data();
-    for (int l = 0; l < W; ++l) {
-      if (lanes[l].path < 0) continue;
-      const double* row = reader_[static_cast<std::size_t>(l)].Row(S_);
-      for (int i = 0; i < S_; ++i) z[i * W + l] = row[i];
-    }
+    for (int l = 0; l < W; ++l)
+      if (lanes[l].path >= 0) row_[l] = reader_[static_cast<std::size_t>(l)].Row(S_);
   }
-  // As LaneNormals::Z.
-  const double* Z() const { return z_.data(); }
+  // As LaneNormals::Z (an idle lane reads its last row, or zeros).
+  [[gnu::always_inline]] typename Lanes<W>::D Z(int i) const {
+    return LaneMake<typename Lanes<W>::D>([&](int l) { return row_[l][i]; });
+  }
 
  private:
   int S_;
   std::vector<PathRowReader> reader_;
-  std::vector<double> z_;
+  std::vector<double> zero_;
+  const double* row_[W];
 };
 
 // Paths [from, to) (and below NTrials), W at a time: a lane whose path ends
@@ -382,7 +372,6 @@ template <int W, int NS, bool Plain, class Source>
     }
     while (live != 0) {
       src.Draw(lanes);
-      const double* Z = src.Z();
       const DayCoef* dayRow[W];
       for (int l = 0; l < W; ++l) dayRow[l] = g.day.data() + static_cast<std::size_t>(lanes[l].n - 1) * S;
       // The day's closes, W-wide, and the daily tests' bits.
@@ -392,7 +381,7 @@ template <int W, int NS, bool Plain, class Source>
       for (int i = 0; i < S; ++i) {
         const std::size_t at = static_cast<std::size_t>(i * W);
         const D x = LaneLoad<D>(X + at);
-        const D y = LaneStep<W, Plain>(g, i, dayRow, x, place + at, LaneLoad<D>(Z + at), live);
+        const D y = LaneStep<W, Plain>(g, i, dayRow, x, place + at, src.Z(i), live);
         std::memcpy(X + at, &y, sizeof y);
         if (worstTouch) {
           worst = i == 0 ? y : LaneSelect(y < worst, y, worst);

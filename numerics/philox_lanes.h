@@ -41,6 +41,17 @@ struct Lanes<4> {
   typedef std::int64_t M __attribute__((vector_size(32)));
 };
 
+// A vector of W lanes, lane l set to f(l): built in registers, so that no
+// load has to wait for the separate stores of its lanes.
+template <class V, class F>
+[[gnu::always_inline]] inline V LaneMake(F f) {
+  if constexpr (sizeof(V) == 16) {
+    return V{f(0), f(1)};
+  } else {
+    return V{f(0), f(1), f(2), f(3)};
+  }
+}
+
 // Low 32 bits of a times low 32 bits of b, lane by lane, as 64-bit products.
 [[gnu::always_inline]] inline void MulWide(const Lanes<2>::U& a, const Lanes<2>::U& b, Lanes<2>::U& out) {
   out = reinterpret_cast<Lanes<2>::U>(_mm_mul_epu32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
@@ -66,6 +77,7 @@ template <int W>
   // The keys in every lane, bumped by the Weyl constants modulo 2^32.
   U k0 = U{} + key0, k1 = U{} + key1;
   const U weyl0 = U{} + 0x9E3779B9u, weyl1 = U{} + 0xBB67AE85u;
+#pragma GCC unroll 10
   for (int round = 0; round < 10; ++round) {
     U p0, p1;
     MulWide(x[0], m0, p0);
@@ -98,34 +110,34 @@ template <int W>
 
 // The normals of stocks 4g .. 4g+used-1 (used <= 4) of W paths on their own
 // days: out[j][l] is word j's normal of lane l, the bits of
-// AddressedNormals(seed, path[l], day[l], g)[j].
+// AddressedNormals(seed, path[l], day[l], g)[j]. Only the lanes of `live`
+// (bit l for lane l) are sure to get them: the tails of the others are not
+// redone (their centre formula's value is left).
 template <int W>
 [[gnu::always_inline]] inline void AddressedNormalLanes(std::uint64_t seed, const std::uint64_t path[W],
                                                         const std::uint32_t day[W], std::uint32_t g,
-                                                        typename Lanes<W>::D out[4], int used = 4) {
+                                                        typename Lanes<W>::D out[4], int used = 4,
+                                                        unsigned live = ~0u) {
   typedef typename Lanes<W>::U U;
   typedef typename Lanes<W>::D D;
   typedef typename Lanes<W>::M M;
-  std::uint64_t words[4][W];
-  for (int l = 0; l < W; ++l) {
-    words[0][l] = static_cast<std::uint32_t>(path[l]);
-    words[1][l] = static_cast<std::uint32_t>(path[l] >> 32);
-    words[2][l] = day[l];
-    words[3][l] = g;
-  }
   U x[4];
-  for (int j = 0; j < 4; ++j) std::memcpy(&x[j], words[j], sizeof(U));
+  x[0] = LaneMake<U>([&](int l) -> std::uint64_t { return static_cast<std::uint32_t>(path[l]); });
+  x[1] = LaneMake<U>([&](int l) -> std::uint64_t { return static_cast<std::uint32_t>(path[l] >> 32); });
+  x[2] = LaneMake<U>([&](int l) -> std::uint64_t { return day[l]; });
+  x[3] = U{} + g;
   Philox4x32Lanes<W>(x, static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32));
   for (int j = 0; j < used; ++j) {
     const D q = OpenUniformLanes<W>(x[j]) - 0.5;
     out[j] = InverseNormalCentreOf(q);
     const M inside = (q <= kInverseNormalCentre) & (q >= -kInverseNormalCentre);
     bool all = true;
-    for (int l = 0; l < W; ++l) all = all && inside[l] != 0;
+    for (int l = 0; l < W; ++l) all = all && (inside[l] != 0 || ((live >> l) & 1u) == 0);
     if (all) continue;
     // The tails, one lane at a time: InverseNormal's bits.
     for (int l = 0; l < W; ++l)
-      if (inside[l] == 0) out[j][l] = InverseNormal(OpenUniform(static_cast<std::uint32_t>(x[j][l])));
+      if (inside[l] == 0 && ((live >> l) & 1u) != 0)
+        out[j][l] = InverseNormal(OpenUniform(static_cast<std::uint32_t>(x[j][l])));
   }
 }
 
