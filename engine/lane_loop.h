@@ -164,18 +164,6 @@ template <int NS>
 }
 #endif
 
-// a where the mask is set, else b, lane by lane.
-template <class D, class M>
-[[gnu::always_inline]] inline D LaneSelect(const M& m, const D& a, const D& b) {
-  M ai, bi;
-  std::memcpy(&ai, &a, sizeof a);
-  std::memcpy(&bi, &b, sizeof b);
-  const M r = (ai & m) | (bi & ~m);
-  D out;
-  std::memcpy(&out, &r, sizeof out);
-  return out;
-}
-
 template <class V, class T>
 [[gnu::always_inline]] inline V LaneLoad(const T* p) {
   V v;

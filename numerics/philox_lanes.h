@@ -9,6 +9,7 @@
 // replace the baseline copies of another file.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +64,28 @@ template <class V, class F>
       _mm256_mul_epu32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
 }
 #endif
+
+// Correctly rounded square roots, lane by lane (as std::sqrt).
+[[gnu::always_inline]] inline Lanes<2>::D SqrtLanes(const Lanes<2>::D& a) {
+  return reinterpret_cast<Lanes<2>::D>(_mm_sqrt_pd(reinterpret_cast<__m128d>(a)));
+}
+#if defined(MORVIK_AVX2_REGION)
+[[gnu::always_inline]] inline Lanes<4>::D SqrtLanes(const Lanes<4>::D& a) {
+  return reinterpret_cast<Lanes<4>::D>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(a)));
+}
+#endif
+
+// a where the mask is set, else b, lane by lane.
+template <class D, class M>
+[[gnu::always_inline]] inline D LaneSelect(const M& m, const D& a, const D& b) {
+  M ai, bi;
+  std::memcpy(&ai, &a, sizeof a);
+  std::memcpy(&bi, &b, sizeof b);
+  const M r = (ai & m) | (bi & ~m);
+  D out;
+  std::memcpy(&out, &r, sizeof out);
+  return out;
+}
 
 // Philox4x32 (numerics/philox.h) on W counters at once: x[j] holds word j
 // of every lane's counter in the low 32 bits of its 64-bit lane, and on
@@ -128,16 +151,30 @@ template <int W>
   x[3] = U{} + g;
   Philox4x32Lanes<W>(x, static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32));
   for (int j = 0; j < used; ++j) {
-    const D q = OpenUniformLanes<W>(x[j]) - 0.5;
+    const D p = OpenUniformLanes<W>(x[j]);
+    const D q = p - 0.5;
     out[j] = InverseNormalCentreOf(q);
     const M inside = (q <= kInverseNormalCentre) & (q >= -kInverseNormalCentre);
-    bool all = true;
-    for (int l = 0; l < W; ++l) all = all && (inside[l] != 0 || ((live >> l) & 1u) == 0);
-    if (all) continue;
-    // The tails, one lane at a time: InverseNormal's bits.
+    unsigned tail = 0;
     for (int l = 0; l < W; ++l)
-      if (inside[l] == 0 && ((live >> l) & 1u) != 0)
-        out[j][l] = InverseNormal(OpenUniform(static_cast<std::uint32_t>(x[j][l])));
+      if (inside[l] == 0 && ((live >> l) & 1u) != 0) tail |= 1u << l;
+    if (tail == 0) continue;
+    // The tails: InverseNormal's operations on an open uniform p (never 0,
+    // 1 or NaN), its logarithm lane by lane and the rest W-wide; a lane
+    // beyond the near formula's range (none for 32-bit uniforms) is redone
+    // by InverseNormal itself.
+    const M below = q < 0.0;
+    const D r = LaneSelect(below, p, 1.0 - p);
+    D logr = D{} - 1.0;
+    for (int l = 0; l < W; ++l)
+      if (((tail >> l) & 1u) != 0) logr[l] = std::log(r[l]);
+    const D s = SqrtLanes(-logr);
+    const D z = InverseNormalNearOf(s);
+    const D signedZ = LaneSelect(below, -z, z);
+    for (int l = 0; l < W; ++l) {
+      if (((tail >> l) & 1u) == 0) continue;
+      out[j][l] = s[l] <= kInverseNormalFar ? signedZ[l] : InverseNormal(p[l]);
+    }
   }
 }
 
