@@ -51,6 +51,7 @@ struct Lane {
   PathPeriod pp;
   long long path = -1;  // -1: idle
   int n = 1;            // the day the lane simulates next
+  int quiet = 0;        // days before this one have no event (LaneEventDay false)
 };
 
 // Every lane's rows, allocated once per call: closes and surface places
@@ -111,6 +112,16 @@ template <int W, int NS>
          n == g.D;
 }
 
+// The first day from which LaneEventDay may hold for the lane's current
+// periods: every day before it has no event.
+[[gnu::always_inline]] inline int LaneQuietUntil(const EngineGrids& g, const Lane& L) {
+  int e = g.D;
+  if (L.pp.T < e) e = L.pp.T;
+  if (L.pp.winStart + 1 < e) e = L.pp.winStart + 1;
+  if (L.pp.coupon != nullptr && L.pp.couponDay < e) e = L.pp.couponDay;
+  return e;
+}
+
 // The note's rules of the lane's day L.n on its closes L.y, as the one-path
 // loop runs them. Returns true when the path ends that day, its outcome in
 // `o`; its coupons go straight into `t` (each coupon's sums add the same
@@ -153,16 +164,6 @@ template <int NS>
   L.n = n + 1;
   return false;
 }
-
-// Bit l set where lane l of the mask is set.
-[[gnu::always_inline]] inline unsigned LaneBits(const Lanes<2>::M& m) {
-  return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
-}
-#if defined(MORVIK_AVX2_REGION)
-[[gnu::always_inline]] inline unsigned LaneBits(const Lanes<4>::M& m) {
-  return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
-}
-#endif
 
 template <class V, class T>
 [[gnu::always_inline]] inline V LaneLoad(const T* p) {
@@ -289,6 +290,76 @@ class LaneNormals {
   std::vector<double> row_;  // per stock, W lanes
 };
 
+// The rows of a cache of rows (engine/path_rows.h) on the path-addressed
+// stream: PathNormals' rows of a slot's path, W days side by side (each day
+// a lane of AddressedNormalLanes), correlated as CorrelateRow does.
+template <int W>
+class LaneDayRows final : public PathRowSource {
+ public:
+  typedef typename Lanes<W>::D D;
+
+  LaneDayRows(const double* chol, int stocks, std::uint64_t seed, int slots)
+      : L_(chol),
+        S_(stocks),
+        seed_(seed),
+        path_(static_cast<std::size_t>(slots), 0),
+        z_(static_cast<std::size_t>((stocks + 3) / 4 * 4 * W), 0.0) {}
+
+  void Start(int slot, long long path) override {
+    path_[static_cast<std::size_t>(slot)] = static_cast<std::uint64_t>(path);
+  }
+
+  void Draw(int slot, int from, int to, double* out) override {
+    const std::uint64_t path = path_[static_cast<std::size_t>(slot)];
+    switch (S_) {
+      case 1:
+        return DrawDays<1>(path, from, to, out);
+      case 2:
+        return DrawDays<2>(path, from, to, out);
+      case 3:
+        return DrawDays<3>(path, from, to, out);
+      default:
+        return DrawDays<0>(path, from, to, out);
+    }
+  }
+
+ private:
+  template <int NS>
+  void DrawDays(std::uint64_t path, int from, int to, double* out) {
+    const int S = NS > 0 ? NS : S_;
+    std::uint64_t paths[W];
+    for (int l = 0; l < W; ++l) paths[l] = path;
+    double* z = z_.data();
+    for (int d = from; d < to; d += W) {
+      const int n = to - d < W ? to - d : W;
+      const unsigned live = (1u << n) - 1u;
+      std::uint32_t day[W];
+      for (int l = 0; l < W; ++l) day[l] = static_cast<std::uint32_t>(d + l);
+      for (int b = 0; 4 * b < S; ++b) {
+        const int used = S - 4 * b < 4 ? S - 4 * b : 4;
+        D zb[4];
+        AddressedNormalLanes<W>(seed_, paths, day, static_cast<std::uint32_t>(b), zb, used, live);
+        for (int j = 0; j < used; ++j) std::memcpy(z + (4 * b + j) * W, &zb[j], sizeof(D));
+      }
+      double* row = out + static_cast<std::size_t>(d - from) * static_cast<std::size_t>(S);
+#pragma GCC unroll 4
+      for (int i = 0; i < S; ++i) {
+        const double* Li = L_ + static_cast<long>(i) * S;
+        D v = D{} + 0.0;
+#pragma GCC unroll 4
+        for (int k = 0; k <= i; ++k) v = v + Li[k] * LaneLoad<D>(z + k * W);
+        for (int l = 0; l < n; ++l) row[l * S + i] = v[l];
+      }
+    }
+  }
+
+  const double* L_;
+  int S_;
+  std::uint64_t seed_;
+  std::vector<std::uint64_t> path_;  // per slot
+  std::vector<double> z_;            // per stock, W lanes
+};
+
 // The rows of W lanes read from a cache of rows (engine/path_rows.h), each
 // lane through its own copy of the reader.
 template <int W>
@@ -345,6 +416,25 @@ template <int W, int NS, bool Plain, class Source>
   // touch).
   std::vector<unsigned> reachRow(static_cast<std::size_t>(S), 0u);
   unsigned* reach = reachRow.data();
+  // Bit l set where lane l's state would change on a hit of the test: the
+  // knock-out touch, the daily knock-in, the daily coupon watch.
+  unsigned touchOpen = 0, kiOpen = 0, couponOpen = 0;
+  auto reopen = [&](int l) {
+    const Lane& L = lanes[l];
+    const unsigned bit = 1u << l;
+    touchOpen = (touchOpen & ~bit) | (L.st.touch == 0 ? bit : 0u);
+    kiOpen = (kiOpen & ~bit) | (dailyKnockIn && L.st.knockIn == 0 ? bit : 0u);
+    couponOpen = (couponOpen & ~bit) | (dailyCoupon && L.pp.coupon != nullptr && L.st.breach == 0 ? bit : 0u);
+    lanes[l].quiet = LaneQuietUntil(g, L);
+    // Flags that already all count as set make a touch with no hit that day
+    // (the pricing date counts only flags of 1): that lane's next day runs
+    // the rules in full.
+    if (!worstTouch && L.st.touch == 0) {
+      bool all = true;
+      for (int i = 0; i < S; ++i) all = all && L.mem[i] != 0;
+      if (all) lanes[l].quiet = 0;
+    }
+  };
   for (long long first = from;;) {
     long long end = first;
     while (end < to && end - first < kLaneChunk && static_cast<double>(end) < g.trials) ++end;
@@ -357,6 +447,7 @@ template <int W, int NS, bool Plain, class Source>
       StartLane<W, NS>(g, rows, lanes[l], l, next);
       src.Start(l, next++);
       live |= 1u << l;
+      reopen(l);
     }
     while (live != 0) {
       src.Draw(lanes);
@@ -379,11 +470,24 @@ template <int W, int NS, bool Plain, class Source>
         if (dailyKnockIn) kiBits |= LaneBits(y < D{} + BarrierAt(rules.knockInBarrier.threshold, i));
         if (dailyCoupon) couponBits |= LaneBits(y <= LaneLoad<D>(rows.cp.data() + at));
       }
-      if (worstTouch) touchBits = LaneBits(worst >= LaneLoad<D>(rows.ko.data()));
+      if (worstTouch) {
+        touchBits = LaneBits(worst >= LaneLoad<D>(rows.ko.data()));
+      } else {
+        for (int i = 0; i < S; ++i) touchBits |= reach[i];
+      }
 
-      for (int l = 0; l < W; ++l) {
+      // Most days no lane needs more than its day counter moved on: no
+      // event, and no test that hit changes its state (its bit in the
+      // `open` masks). The others run the day's rules lane by lane.
+      unsigned attention = (touchBits & touchOpen) | (kiBits & kiOpen) | (couponBits & couponOpen);
+      for (int l = 0; l < W; ++l) attention |= static_cast<unsigned>(lanes[l].n >= lanes[l].quiet) << l;
+      attention &= live;
+      const unsigned quiet = live & ~attention;
+      for (int l = 0; l < W; ++l) lanes[l].n += static_cast<int>((quiet >> l) & 1u);
+      while (attention != 0) {
+        const int l = __builtin_ctz(attention);
+        attention &= attention - 1;
         Lane& L = lanes[l];
-        if (L.path < 0) continue;
         if (!LaneEventDay(g, L)) {
           // OnDay on a day that settles no coupon, bit for bit.
           const unsigned bit = 1u << l;
@@ -402,16 +506,19 @@ template <int W, int NS, bool Plain, class Source>
           }
           if (dailyKnockIn && L.st.knockIn == 0 && (kiBits & bit) != 0) L.st.knockIn = 1;
           ++L.n;
+          reopen(l);
           continue;
         }
         for (int i = 0; i < S; ++i) L.y[i] = X[i * W + l];
         if (!LaneEvent<NS>(g, t, L, outcome[L.path - first])) {
           LaneThresholds<W, NS>(g, rows, L, l);
+          reopen(l);
           continue;
         }
         if (next < end) {
           StartLane<W, NS>(g, rows, L, l, next);
           src.Start(l, next++);
+          reopen(l);
         } else {
           L.path = -1;
           live &= ~(1u << l);

@@ -13,6 +13,7 @@ void LanePathsBlock4(const EngineGrids& g, std::uint64_t seed, long long from, l
                      RunTally& acc);
 void LanePathsRows4(const EngineGrids& g, PathRowReader& rows, long long from, long long to, PathScratch& w,
                     RunTally& acc);
+std::unique_ptr<PathRowSource> LaneRowSource4(const EngineGrids& g, std::uint64_t seed, int slots);
 #endif
 
 namespace {
@@ -81,6 +82,19 @@ bool LanePathsRows(const EngineGrids& g, int width, PathRowReader& rows, long lo
 #else
   (void)rows, (void)from, (void)to, (void)w, (void)acc;
   return false;
+#endif
+}
+
+std::unique_ptr<PathRowSource> LaneRowSource(const EngineGrids& g, int width, std::uint64_t seed, int slots) {
+  if (width < 2) return nullptr;
+#if defined(MORVIK_LANES)
+#if defined(MORVIK_AVX2_LANES)
+  if (width == 4 && HasAvx2()) return LaneRowSource4(g, seed, slots);
+#endif
+  return std::make_unique<LaneDayRows<2>>(g.chol.data(), g.NStock, seed, slots);
+#else
+  (void)g, (void)seed, (void)slots;
+  return nullptr;
 #endif
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/engine_grids.h"
 #include "engine/simulate.h"
@@ -14,6 +15,7 @@
 namespace morvik {
 
 class PathRowReader;
+class PathRowSource;
 
 // The vector width a request of `requested` lanes runs on. 0 (auto): where
 // the lanes were measured faster than one path at a time, on the greeks'
@@ -41,5 +43,10 @@ bool LanePathsBlock(const EngineGrids& g, int width, std::uint64_t seed, long lo
 // reads its path's rows through its own copy of the reader.
 bool LanePathsRows(const EngineGrids& g, int width, PathRowReader& rows, long long from, long long to,
                    PathScratch& w, RunTally& acc);
+
+// The source of a cache of rows (engine/path_rows.h) with PathNormals' rows
+// for `slots` slots, drawn `width` (2 or 4, from LaneWidthFor) days of a
+// path at a time; null where width is below 2 or the build has no lanes.
+std::unique_ptr<PathRowSource> LaneRowSource(const EngineGrids& g, int width, std::uint64_t seed, int slots);
 
 }  // namespace morvik

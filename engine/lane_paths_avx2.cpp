@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/daily_step.h"
 #include "engine/engine_grids.h"
 #include "engine/lane_paths.h"
 #include "engine/note_state.h"
+#include "engine/path_periods.h"
 #include "engine/path_rows.h"
 #include "engine/simulate.h"
 #include "engine/vol_surface.h"
@@ -41,6 +43,10 @@ void LanePathsRows4(const EngineGrids& g, PathRowReader& rows, long long from, l
                     RunTally& acc) {
   MakeLaneReaders<4> make{g, rows};
   RunLanesSized<4, true>(g, acc, w, make, from, to);
+}
+
+std::unique_ptr<PathRowSource> LaneRowSource4(const EngineGrids& g, std::uint64_t seed, int slots) {
+  return std::make_unique<LaneDayRows<4>>(g.chol.data(), g.NStock, seed, slots);
 }
 
 }  // namespace morvik

@@ -12,9 +12,11 @@ double InverseNormal(double p);
 // gives InverseNormal(p) bit for bit (the same operations in the same
 // order). T is double, or a vector of doubles (each lane is worked on as a
 // double would be), so that several normals are worked on side by side.
+// Always inlined: a vector instance must take its caller's target (the
+// four-lane code is compiled for AVX2, engine/lane_paths_avx2.cpp).
 inline constexpr double kInverseNormalCentre = 0.425;
 template <class T>
-inline T InverseNormalCentreOf(T q) {
+[[gnu::always_inline]] inline T InverseNormalCentreOf(T q) {
   constexpr double num[8] = {3.3871328727963666080e0,  1.3314166789178437745e+2, 1.9715909503065514427e+3,
                              1.3731693765509461125e+4, 4.5921953931549871457e+4, 6.7265770927008700853e+4,
                              3.3430575583588128105e+4, 2.5090809287301226727e+3};
@@ -67,16 +69,16 @@ inline constexpr double kInverseNormalFarDen[8] = {1.0,
 
 // Horner's c[0] + c[1] r + ... + c[7] r^7.
 template <class T>
-inline T InverseNormalPoly7(const double* c, T r) {
+[[gnu::always_inline]] inline T InverseNormalPoly7(const double* c, T r) {
   return ((((((c[7] * r + c[6]) * r + c[5]) * r + c[4]) * r + c[3]) * r + c[2]) * r + c[1]) * r + c[0];
 }
 template <class T>
-inline T InverseNormalNearOf(T s) {
+[[gnu::always_inline]] inline T InverseNormalNearOf(T s) {
   const T r = s - 1.6;
   return InverseNormalPoly7(kInverseNormalNearNum, r) / InverseNormalPoly7(kInverseNormalNearDen, r);
 }
 template <class T>
-inline T InverseNormalFarOf(T s) {
+[[gnu::always_inline]] inline T InverseNormalFarOf(T s) {
   const T r = s - 5.0;
   return InverseNormalPoly7(kInverseNormalFarNum, r) / InverseNormalPoly7(kInverseNormalFarDen, r);
 }

@@ -75,6 +75,16 @@ template <class V, class F>
 }
 #endif
 
+// Bit l set where lane l of the mask is set.
+[[gnu::always_inline]] inline unsigned LaneBits(const Lanes<2>::M& m) {
+  return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
+}
+#if defined(MORVIK_AVX2_REGION)
+[[gnu::always_inline]] inline unsigned LaneBits(const Lanes<4>::M& m) {
+  return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+}
+#endif
+
 // a where the mask is set, else b, lane by lane.
 template <class D, class M>
 [[gnu::always_inline]] inline D LaneSelect(const M& m, const D& a, const D& b) {
@@ -155,9 +165,7 @@ template <int W>
     const D q = p - 0.5;
     out[j] = InverseNormalCentreOf(q);
     const M inside = (q <= kInverseNormalCentre) & (q >= -kInverseNormalCentre);
-    unsigned tail = 0;
-    for (int l = 0; l < W; ++l)
-      if (inside[l] == 0 && ((live >> l) & 1u) != 0) tail |= 1u << l;
+    const unsigned tail = ~LaneBits(inside) & live & ((1u << W) - 1u);
     if (tail == 0) continue;
     // The tails: InverseNormal's operations on an open uniform p (never 0,
     // 1 or NaN), its logarithm lane by lane and the rest W-wide; a lane
