@@ -38,7 +38,10 @@ bool LaneWidthAvailable(int width) {
 }
 
 int LaneWidthFor(int requested, bool sharedRows) {
-  if (requested == 0 && !sharedRows) return 1;
+  // Auto: four lanes wherever the processor has them; two only on the
+  // greeks' shared rows (a single valuation's two lanes measured slower
+  // than one path at a time).
+  if (requested == 0 && !sharedRows && !HasAvx2()) return 1;
   if (requested == 0 || requested == 4) {
     if (HasAvx2()) return 4;
     return LaneWidthAvailable(2) ? 2 : 1;
