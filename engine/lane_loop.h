@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/correlate.h"
 #include "engine/daily_step.h"
 #include "engine/engine_grids.h"
 #include "engine/note_state.h"
@@ -20,6 +21,7 @@
 #include "engine/path_rows.h"
 #include "engine/simulate.h"
 #include "engine/vol_surface.h"
+#include "numerics/addressed_normal.h"
 #include "numerics/conventions.h"
 #include "numerics/philox_lanes.h"
 
@@ -239,39 +241,69 @@ class LaneNormals {
       : L_(chol),
         S_(NS > 0 ? NS : stocks),
         seed_(seed),
-        z_(static_cast<std::size_t>((S_ + 3) / 4 * 4 * W), 0.0),
-        row_(static_cast<std::size_t>(S_ * W), 0.0) {}
+        z_(static_cast<std::size_t>((S_ + 3) / 4 * 4 * W * 2), 0.0),
+        row_(static_cast<std::size_t>(S_ * W), 0.0),
+        next_(static_cast<std::size_t>(S_ * W), 0.0),
+        one_(static_cast<std::size_t>((S_ + 3) / 4 * 4 + S_), 0.0) {}
 
   void Start(int l, long long p) { path_[l] = static_cast<std::uint64_t>(p); }
 
-  // The rows of the lanes' current days.
+  // The rows of the lanes' current days. Every other day each lane's next
+  // day is drawn with it (the two days' generators interleaved); on the
+  // day after, a lane whose path changed meanwhile draws its row alone.
   [[gnu::always_inline]] void Draw(const Lane* lanes) {
     const int S = NS > 0 ? NS : S_;
+    if (ahead_) {
+      ahead_ = false;
+      row_.swap(next_);
+      for (int l = 0; l < W; ++l) {
+        if (lanes[l].path < 0) continue;
+        const std::uint32_t day = static_cast<std::uint32_t>(lanes[l].n - 1);
+        if (aheadPath_[l] == path_[l] && aheadDay_[l] == day) continue;
+        double* z = one_.data();
+        double* w = one_.data() + (S + 3) / 4 * 4;
+        for (int g = 0; 4 * g < S; ++g) {
+          const int used = S - 4 * g < 4 ? S - 4 * g : 4;
+          AddressedNormals(seed_, path_[l], day, static_cast<std::uint32_t>(g), z + 4 * g, used);
+        }
+        CorrelateRow<NS>(L_, S, z, w);
+        for (int i = 0; i < S; ++i) row_[static_cast<std::size_t>(i * W + l)] = w[i];
+      }
+      return;
+    }
+    ahead_ = true;
     std::uint32_t day[W];
     unsigned live = 0;
     for (int l = 0; l < W; ++l) {
       day[l] = static_cast<std::uint32_t>(lanes[l].n - 1);
+      aheadDay_[l] = day[l] + 1;
+      aheadPath_[l] = path_[l];
       if (lanes[l].path >= 0) live |= 1u << l;
     }
+    const std::uint64_t* const paths[2] = {path_, path_};
+    const std::uint32_t* const days[2] = {day, aheadDay_};
+    const unsigned lives[2] = {live, live};
     double* z = z_.data();
+    const int padded = (S + 3) / 4 * 4;
     for (int g = 0; 4 * g < S; ++g) {
       const int used = S - 4 * g < 4 ? S - 4 * g : 4;
-      D out[4];
-      AddressedNormalLanes<W>(seed_, path_, day, static_cast<std::uint32_t>(g), out, used, live);
-      for (int j = 0; j < used; ++j) std::memcpy(z + (4 * g + j) * W, &out[j], sizeof(D));
+      D out[2][4];
+      AddressedNormalLanesK<W, 2>(seed_, paths, days, static_cast<std::uint32_t>(g), out, used, lives);
+      for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < used; ++j) std::memcpy(z + (k * padded + 4 * g + j) * W, &out[k][j], sizeof(D));
     }
     // CorrelateRow's sums, W lanes at once.
+    for (int k = 0; k < 2; ++k) {
+      double* row = k == 0 ? row_.data() : next_.data();
+      const double* zk0 = z + k * padded * W;
 #pragma GCC unroll 4
-    for (int i = 0; i < S; ++i) {
-      const double* Li = L_ + static_cast<long>(i) * S;
-      D v = D{} + 0.0;
+      for (int i = 0; i < S; ++i) {
+        const double* Li = L_ + static_cast<long>(i) * S;
+        D v = D{} + 0.0;
 #pragma GCC unroll 4
-      for (int k = 0; k <= i; ++k) {
-        D zk;
-        std::memcpy(&zk, z + k * W, sizeof(D));
-        v = v + Li[k] * zk;
+        for (int k2 = 0; k2 <= i; ++k2) v = v + Li[k2] * LaneLoad<D>(zk0 + k2 * W);
+        std::memcpy(row + static_cast<std::size_t>(i * W), &v, sizeof(D));
       }
-      std::memcpy(row_.data() + static_cast<std::size_t>(i * W), &v, sizeof(D));
     }
   }
   // Stock i's correlated normals of the lanes' days.
@@ -286,8 +318,13 @@ class LaneNormals {
   int S_;
   std::uint64_t seed_;
   std::uint64_t path_[W] = {};
-  std::vector<double> z_;    // per stock, W lanes
+  bool ahead_ = false;                 // next_ holds the rows drawn ahead
+  std::uint64_t aheadPath_[W] = {};    // their paths
+  std::uint32_t aheadDay_[W] = {};     // and days
+  std::vector<double> z_;    // per set, per stock, W lanes
   std::vector<double> row_;  // per stock, W lanes
+  std::vector<double> next_;  // the rows drawn ahead
+  std::vector<double> one_;   // one lane's normals and row
 };
 
 // The rows of a cache of rows (engine/path_rows.h) on the path-addressed

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/correlate.h"
 #include "engine/daily_step.h"
 #include "engine/engine_grids.h"
 #include "engine/lane_paths.h"
@@ -20,6 +21,7 @@
 #include "engine/path_rows.h"
 #include "engine/simulate.h"
 #include "engine/vol_surface.h"
+#include "numerics/addressed_normal.h"
 #include "numerics/conventions.h"
 #include "numerics/inverse_normal.h"
 #include "numerics/lane_support.h"

@@ -97,11 +97,13 @@ template <class D, class M>
   return out;
 }
 
-// Philox4x32 (numerics/philox.h) on W counters at once: x[j] holds word j
-// of every lane's counter in the low 32 bits of its 64-bit lane, and on
-// return word j of every lane's block. The key is the same for all lanes.
-template <int W>
-[[gnu::always_inline]] inline void Philox4x32Lanes(typename Lanes<W>::U x[4], std::uint32_t key0,
+// Philox4x32 (numerics/philox.h) on K sets of W counters at once: x[k][j]
+// holds word j of every lane's counter of set k in the low 32 bits of its
+// 64-bit lane, and on return word j of every lane's block. The key is the
+// same for all lanes. The sets' rounds are interleaved, so that one set's
+// multiplies wait on the other's.
+template <int W, int K>
+[[gnu::always_inline]] inline void Philox4x32Lanes(typename Lanes<W>::U (*x)[4], std::uint32_t key0,
                                                    std::uint32_t key1) {
   typedef typename Lanes<W>::U U;
   const U m0 = U{} + 0xD2511F53u;
@@ -112,17 +114,20 @@ template <int W>
   const U weyl0 = U{} + 0x9E3779B9u, weyl1 = U{} + 0xBB67AE85u;
 #pragma GCC unroll 10
   for (int round = 0; round < 10; ++round) {
-    U p0, p1;
-    MulWide(x[0], m0, p0);
-    MulWide(x[2], m1, p1);
-    const U y0 = (p1 >> 32) ^ x[1] ^ k0;
-    const U y1 = p1 & low;
-    const U y2 = (p0 >> 32) ^ x[3] ^ k1;
-    const U y3 = p0 & low;
-    x[0] = y0;
-    x[1] = y1;
-    x[2] = y2;
-    x[3] = y3;
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+      U p0, p1;
+      MulWide(x[k][0], m0, p0);
+      MulWide(x[k][2], m1, p1);
+      const U y0 = (p1 >> 32) ^ x[k][1] ^ k0;
+      const U y1 = p1 & low;
+      const U y2 = (p0 >> 32) ^ x[k][3] ^ k1;
+      const U y3 = p0 & low;
+      x[k][0] = y0;
+      x[k][1] = y1;
+      x[k][2] = y2;
+      x[k][3] = y3;
+    }
     k0 = (k0 + weyl0) & low;
     k1 = (k1 + weyl1) & low;
   }
@@ -141,49 +146,70 @@ template <int W>
   return (v + 0.5) * 0x1.0p-32;
 }
 
-// The normals of stocks 4g .. 4g+used-1 (used <= 4) of W paths on their own
-// days: out[j][l] is word j's normal of lane l, the bits of
-// AddressedNormals(seed, path[l], day[l], g)[j]. Only the lanes of `live`
-// (bit l for lane l) are sure to get them: the tails of the others are not
-// redone (their centre formula's value is left).
+// The normals of stocks 4g .. 4g+used-1 (used <= 4) of K sets of W paths
+// on their own days: out[k][j][l] is word j's normal of lane l of set k,
+// the bits of AddressedNormals(seed, path[k][l], day[k][l], g)[j]. Only the
+// lanes of live[k] (bit l for lane l) are sure to get them: the tails of
+// the others are not redone (their centre formula's value is left).
+template <int W, int K>
+[[gnu::always_inline]] inline void AddressedNormalLanesK(std::uint64_t seed, const std::uint64_t* const* path,
+                                                         const std::uint32_t* const* day, std::uint32_t g,
+                                                         typename Lanes<W>::D (*out)[4], int used,
+                                                         const unsigned* live) {
+  typedef typename Lanes<W>::U U;
+  typedef typename Lanes<W>::D D;
+  typedef typename Lanes<W>::M M;
+  U x[K][4];
+  for (int k = 0; k < K; ++k) {
+    x[k][0] = LaneMake<U>([&](int l) -> std::uint64_t { return static_cast<std::uint32_t>(path[k][l]); });
+    x[k][1] = LaneMake<U>([&](int l) -> std::uint64_t { return static_cast<std::uint32_t>(path[k][l] >> 32); });
+    x[k][2] = LaneMake<U>([&](int l) -> std::uint64_t { return day[k][l]; });
+    x[k][3] = U{} + g;
+  }
+  Philox4x32Lanes<W, K>(x, static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32));
+  D p[K][4], q[K][4];
+  for (int k = 0; k < K; ++k) {
+    for (int j = 0; j < used; ++j) {
+      p[k][j] = OpenUniformLanes<W>(x[k][j]);
+      q[k][j] = p[k][j] - 0.5;
+      out[k][j] = InverseNormalCentreOf(q[k][j]);
+    }
+  }
+  for (int k = 0; k < K; ++k) {
+    for (int j = 0; j < used; ++j) {
+      const M inside = (q[k][j] <= kInverseNormalCentre) & (q[k][j] >= -kInverseNormalCentre);
+      const unsigned tail = ~LaneBits(inside) & live[k] & ((1u << W) - 1u);
+      if (tail == 0) continue;
+      // The tails: InverseNormal's operations on an open uniform p (never
+      // 0, 1 or NaN), its logarithm lane by lane and the rest W-wide; a
+      // lane beyond the near formula's range (none for 32-bit uniforms) is
+      // redone by InverseNormal itself.
+      const M below = q[k][j] < 0.0;
+      const D r = LaneSelect(below, p[k][j], 1.0 - p[k][j]);
+      D logr = D{} - 1.0;
+      for (int l = 0; l < W; ++l)
+        if (((tail >> l) & 1u) != 0) logr[l] = std::log(r[l]);
+      const D s = SqrtLanes(-logr);
+      const D z = InverseNormalNearOf(s);
+      const D signedZ = LaneSelect(below, -z, z);
+      for (int l = 0; l < W; ++l) {
+        if (((tail >> l) & 1u) == 0) continue;
+        out[k][j][l] = s[l] <= kInverseNormalFar ? signedZ[l] : InverseNormal(p[k][j][l]);
+      }
+    }
+  }
+}
+
+// One set of AddressedNormalLanesK.
 template <int W>
 [[gnu::always_inline]] inline void AddressedNormalLanes(std::uint64_t seed, const std::uint64_t path[W],
                                                         const std::uint32_t day[W], std::uint32_t g,
                                                         typename Lanes<W>::D out[4], int used = 4,
                                                         unsigned live = ~0u) {
-  typedef typename Lanes<W>::U U;
-  typedef typename Lanes<W>::D D;
-  typedef typename Lanes<W>::M M;
-  U x[4];
-  x[0] = LaneMake<U>([&](int l) -> std::uint64_t { return static_cast<std::uint32_t>(path[l]); });
-  x[1] = LaneMake<U>([&](int l) -> std::uint64_t { return static_cast<std::uint32_t>(path[l] >> 32); });
-  x[2] = LaneMake<U>([&](int l) -> std::uint64_t { return day[l]; });
-  x[3] = U{} + g;
-  Philox4x32Lanes<W>(x, static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32));
-  for (int j = 0; j < used; ++j) {
-    const D p = OpenUniformLanes<W>(x[j]);
-    const D q = p - 0.5;
-    out[j] = InverseNormalCentreOf(q);
-    const M inside = (q <= kInverseNormalCentre) & (q >= -kInverseNormalCentre);
-    const unsigned tail = ~LaneBits(inside) & live & ((1u << W) - 1u);
-    if (tail == 0) continue;
-    // The tails: InverseNormal's operations on an open uniform p (never 0,
-    // 1 or NaN), its logarithm lane by lane and the rest W-wide; a lane
-    // beyond the near formula's range (none for 32-bit uniforms) is redone
-    // by InverseNormal itself.
-    const M below = q < 0.0;
-    const D r = LaneSelect(below, p, 1.0 - p);
-    D logr = D{} - 1.0;
-    for (int l = 0; l < W; ++l)
-      if (((tail >> l) & 1u) != 0) logr[l] = std::log(r[l]);
-    const D s = SqrtLanes(-logr);
-    const D z = InverseNormalNearOf(s);
-    const D signedZ = LaneSelect(below, -z, z);
-    for (int l = 0; l < W; ++l) {
-      if (((tail >> l) & 1u) == 0) continue;
-      out[j][l] = s[l] <= kInverseNormalFar ? signedZ[l] : InverseNormal(p[l]);
-    }
-  }
+  const std::uint64_t* const paths[1] = {path};
+  const std::uint32_t* const days[1] = {day};
+  typename Lanes<W>::D (*sets)[4] = reinterpret_cast<typename Lanes<W>::D (*)[4]>(out);
+  AddressedNormalLanesK<W, 1>(seed, paths, days, g, sets, used, &live);
 }
 
 #endif  // MORVIK_LANES
