@@ -34,6 +34,10 @@ namespace {
 // of them before they enter the sums in path order.
 constexpr long long kLaneChunk = 128;
 
+// Days of each lane's path drawn at a time (LaneNormals): two measured as
+// fast as three or four, and waste less when a path ends.
+constexpr int kLaneDrawDays = 2;
+
 // One path's outcome: its slot, payoff and present value.
 struct LaneOutcome {
   int slot = 0;
@@ -241,25 +245,24 @@ class LaneNormals {
       : L_(chol),
         S_(NS > 0 ? NS : stocks),
         seed_(seed),
-        z_(static_cast<std::size_t>((S_ + 3) / 4 * 4 * W * 2), 0.0),
-        row_(static_cast<std::size_t>(S_ * W), 0.0),
-        next_(static_cast<std::size_t>(S_ * W), 0.0),
+        z_(static_cast<std::size_t>((S_ + 3) / 4 * 4 * W * kLaneDrawDays), 0.0),
+        rows_(static_cast<std::size_t>(S_ * W * kLaneDrawDays), 0.0),
         one_(static_cast<std::size_t>((S_ + 3) / 4 * 4 + S_), 0.0) {}
 
   void Start(int l, long long p) { path_[l] = static_cast<std::uint64_t>(p); }
 
-  // The rows of the lanes' current days. Every other day each lane's next
-  // day is drawn with it (the two days' generators interleaved); on the
-  // day after, a lane whose path changed meanwhile draws its row alone.
+  // The rows of the lanes' current days. Each lane's next kLaneDrawDays
+  // days are drawn together (their Philox rounds interleaved) and read day
+  // after day; a lane whose path changed meanwhile draws its row alone.
   [[gnu::always_inline]] void Draw(const Lane* lanes) {
     const int S = NS > 0 ? NS : S_;
-    if (ahead_) {
-      ahead_ = false;
-      row_.swap(next_);
+    if (at_ < kLaneDrawDays) {
+      double* row = rows_.data() + static_cast<std::size_t>(at_ * S * W);
+      row_ = row;
       for (int l = 0; l < W; ++l) {
         if (lanes[l].path < 0) continue;
         const std::uint32_t day = static_cast<std::uint32_t>(lanes[l].n - 1);
-        if (aheadPath_[l] == path_[l] && aheadDay_[l] == day) continue;
+        if (drawnPath_[l] == path_[l] && days_[at_][l] == day) continue;
         double* z = one_.data();
         double* w = one_.data() + (S + 3) / 4 * 4;
         for (int g = 0; 4 * g < S; ++g) {
@@ -267,63 +270,65 @@ class LaneNormals {
           AddressedNormals(seed_, path_[l], day, static_cast<std::uint32_t>(g), z + 4 * g, used);
         }
         CorrelateRow<NS>(L_, S, z, w);
-        for (int i = 0; i < S; ++i) row_[static_cast<std::size_t>(i * W + l)] = w[i];
+        for (int i = 0; i < S; ++i) row[i * W + l] = w[i];
       }
+      ++at_;
       return;
     }
-    ahead_ = true;
-    std::uint32_t day[W];
+    constexpr int K = kLaneDrawDays;
     unsigned live = 0;
     for (int l = 0; l < W; ++l) {
-      day[l] = static_cast<std::uint32_t>(lanes[l].n - 1);
-      aheadDay_[l] = day[l] + 1;
-      aheadPath_[l] = path_[l];
+      for (int k = 0; k < K; ++k) days_[k][l] = static_cast<std::uint32_t>(lanes[l].n - 1 + k);
+      drawnPath_[l] = path_[l];
       if (lanes[l].path >= 0) live |= 1u << l;
     }
-    const std::uint64_t* const paths[2] = {path_, path_};
-    const std::uint32_t* const days[2] = {day, aheadDay_};
-    const unsigned lives[2] = {live, live};
+    const std::uint64_t* paths[K];
+    const std::uint32_t* days[K];
+    unsigned lives[K];
+    for (int k = 0; k < K; ++k) {
+      paths[k] = path_;
+      days[k] = days_[k];
+      lives[k] = live;
+    }
     double* z = z_.data();
     const int padded = (S + 3) / 4 * 4;
     for (int g = 0; 4 * g < S; ++g) {
       const int used = S - 4 * g < 4 ? S - 4 * g : 4;
-      D out[2][4];
-      AddressedNormalLanesK<W, 2>(seed_, paths, days, static_cast<std::uint32_t>(g), out, used, lives);
-      for (int k = 0; k < 2; ++k)
+      D out[K][4];
+      AddressedNormalLanesK<W, K>(seed_, paths, days, static_cast<std::uint32_t>(g), out, used, lives);
+      for (int k = 0; k < K; ++k)
         for (int j = 0; j < used; ++j) std::memcpy(z + (k * padded + 4 * g + j) * W, &out[k][j], sizeof(D));
     }
     // CorrelateRow's sums, W lanes at once.
-    for (int k = 0; k < 2; ++k) {
-      double* row = k == 0 ? row_.data() : next_.data();
-      const double* zk0 = z + k * padded * W;
+    for (int k = 0; k < K; ++k) {
+      double* row = rows_.data() + static_cast<std::size_t>(k * S * W);
+      const double* zk = z + k * padded * W;
 #pragma GCC unroll 4
       for (int i = 0; i < S; ++i) {
         const double* Li = L_ + static_cast<long>(i) * S;
         D v = D{} + 0.0;
 #pragma GCC unroll 4
-        for (int k2 = 0; k2 <= i; ++k2) v = v + Li[k2] * LaneLoad<D>(zk0 + k2 * W);
+        for (int m = 0; m <= i; ++m) v = v + Li[m] * LaneLoad<D>(zk + m * W);
         std::memcpy(row + static_cast<std::size_t>(i * W), &v, sizeof(D));
       }
     }
+    row_ = rows_.data();
+    at_ = 1;
   }
   // Stock i's correlated normals of the lanes' days.
-  [[gnu::always_inline]] D Z(int i) const {
-    D v;
-    std::memcpy(&v, row_.data() + static_cast<std::size_t>(i * W), sizeof v);
-    return v;
-  }
+  [[gnu::always_inline]] D Z(int i) const { return LaneLoad<D>(row_ + i * W); }
 
  private:
   const double* L_;
   int S_;
   std::uint64_t seed_;
   std::uint64_t path_[W] = {};
-  bool ahead_ = false;                 // next_ holds the rows drawn ahead
-  std::uint64_t aheadPath_[W] = {};    // their paths
-  std::uint32_t aheadDay_[W] = {};     // and days
-  std::vector<double> z_;    // per set, per stock, W lanes
-  std::vector<double> row_;  // per stock, W lanes
-  std::vector<double> next_;  // the rows drawn ahead
+  int at_ = kLaneDrawDays;                   // the next drawn day to read
+  std::uint64_t drawnPath_[W] = {};          // the paths of the drawn days
+  std::uint32_t days_[kLaneDrawDays][W] = {};  // and their days
+  std::vector<double> z_;     // per drawn day, per stock, W lanes
+  std::vector<double> rows_;  // per drawn day, per stock, W lanes
+  const double* row_ = nullptr;  // the current day's
   std::vector<double> one_;   // one lane's normals and row
 };
 
