@@ -1,7 +1,8 @@
 // The W-lane path loop behind engine/lane_paths.h, for its two source files
 // only: W paths of a block side by side, each lane one path's state; the
-// day's normals drawn W-wide; each lane's step and note rules as the
-// one-path loop of engine/simulate.cpp runs them, operation for operation.
+// day's normals, vol lookup, step and daily tests W-wide, the note's rules
+// of an event day lane by lane; every lane does the operations of the
+// one-path loop of engine/simulate.cpp, in the same order.
 // Internal linkage throughout: the AVX2 file compiles it under its target
 // pragma (see numerics/philox_lanes.h).
 #pragma once
@@ -593,23 +594,21 @@ template <int W, int NS, class Make>
   }
 }
 
-// `Unrolled`: loops unrolled for one to three stocks (the general loop for
-// any other count); else the general loop for every count, which compiles
-// in a fifth of the time (each instance inlines the note's rules).
-template <int W, bool Unrolled, class Make>
+// Loops unrolled for one to three stocks (the general loop for any other
+// count; the rules of event days are out of line, so each instance stays
+// small).
+template <int W, class Make>
 [[gnu::always_inline]] inline void RunLanesSized(const EngineGrids& g, RunTally& acc, const PathScratch& w,
                                                  Make& make, long long from, long long to) {
-  if constexpr (Unrolled) {
-    switch (g.NStock) {
-      case 1:
-        return RunLanesStep<W, 1>(g, acc, w, make, from, to);
-      case 2:
-        return RunLanesStep<W, 2>(g, acc, w, make, from, to);
-      case 3:
-        return RunLanesStep<W, 3>(g, acc, w, make, from, to);
-      default:
-        break;
-    }
+  switch (g.NStock) {
+    case 1:
+      return RunLanesStep<W, 1>(g, acc, w, make, from, to);
+    case 2:
+      return RunLanesStep<W, 2>(g, acc, w, make, from, to);
+    case 3:
+      return RunLanesStep<W, 3>(g, acc, w, make, from, to);
+    default:
+      break;
   }
   RunLanesStep<W, 0>(g, acc, w, make, from, to);
 }
