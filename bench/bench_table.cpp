@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -220,6 +221,16 @@ void LaneTable();
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "lanes") {
     LaneTable();
+    return 0;
+  }
+  if (argc == 5 && std::string(argv[1]) == "lane") {
+    // One width alone, for a profiler: `lane <stocks> <width> <valuations>`,
+    // the price alone, on the calling thread.
+    AssembledNote assembled(std::atoi(argv[2]));
+    const int width = std::atoi(argv[3]);
+    const double t0 = CpuNs();
+    for (int k = 0; k < std::atoi(argv[4]); ++k) assembled.Value(true, nullptr, width);
+    std::printf("%.1f ms CPU, price %.10f\n", (CpuNs() - t0) / 1e6, assembled.price);
     return 0;
   }
   const Measured stream = InChild([](double* o) { StreamCost(o); });

@@ -1,7 +1,8 @@
 // The W-lane path loop behind engine/lane_paths.h, for its two source files
 // only: W paths of a block side by side, each lane one path's state; the
-// day's normals drawn W-wide; each lane's step and note rules as the
-// one-path loop of engine/simulate.cpp runs them, operation for operation.
+// day's normals, vol lookup, step and daily tests W-wide, the note's rules
+// of an event day lane by lane; every lane does the operations of the
+// one-path loop of engine/simulate.cpp, in the same order.
 // Internal linkage throughout: the AVX2 file compiles it under its target
 // pragma (see numerics/philox_lanes.h).
 #pragma once
@@ -13,12 +14,15 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/correlate.h"
 #include "engine/daily_step.h"
 #include "engine/engine_grids.h"
 #include "engine/note_state.h"
+#include "engine/path_periods.h"
 #include "engine/path_rows.h"
 #include "engine/simulate.h"
 #include "engine/vol_surface.h"
+#include "numerics/addressed_normal.h"
 #include "numerics/conventions.h"
 #include "numerics/philox_lanes.h"
 
@@ -31,6 +35,10 @@ namespace {
 // of them before they enter the sums in path order.
 constexpr long long kLaneChunk = 128;
 
+// Days of each lane's path drawn at a time (LaneNormals): two measured as
+// fast as three or four, and waste less when a path ends.
+constexpr int kLaneDrawDays = 2;
+
 // One path's outcome: its slot, payoff and present value.
 struct LaneOutcome {
   int slot = 0;
@@ -38,154 +46,193 @@ struct LaneOutcome {
   double pv = 0.0;
 };
 
-// One lane: a path's rows and the state the one-path loop keeps in its
-// locals.
+// One lane: its path's memory flags, window copy and a row of its day's
+// closes for the rules that read them (event days), and the state the
+// one-path loop keeps in its locals. The closes and surface places
+// themselves live stock-major in LaneRows, lane l of stock i at i * W + l.
 struct Lane {
-  double* x = nullptr;
-  double* y = nullptr;
   int* mem = nullptr;
-  int* place = nullptr;
   double* window = nullptr;
+  double* y = nullptr;
   note::State st;
+  PathPeriod pp;
   long long path = -1;  // -1: idle
   int n = 1;            // the day the lane simulates next
-  int c = 0;
-  double couponValue = 0.0;
-  double runningValue = 0.0;
-  int d = 0;
-  int T = 0;
-  int winStart = 0;
-  double* win = nullptr;
-  const note::DateTerms* date = nullptr;
-  note::Event knockOut;
-  const note::CouponTerms* coupon = nullptr;
-  int couponDay = 0;
+  int quiet = 0;        // days before this one have no event (LaneEventDay false)
 };
 
-// Every lane's rows, allocated once per call: x, y, memory flags, surface
-// places and a copy of the windows.
+// Every lane's rows, allocated once per call: closes and surface places
+// (stock-major, W lanes a stock), the per-stock thresholds of the lanes'
+// current knock-out and coupon events (same layout), and per lane its
+// memory flags, day row and a copy of the windows.
 struct LaneRows {
-  std::vector<double> x, y, window;
+  std::vector<double> x, ko, cp, y, window;
   std::vector<int> mem, place;
 
   void Bind(Lane* lanes, int W, int S, const std::vector<double>& windows) {
     const std::size_t s = static_cast<std::size_t>(S), n = windows.size();
-    x.assign(s * static_cast<std::size_t>(W), 0.0);
-    y.assign(s * static_cast<std::size_t>(W), 0.0);
-    mem.assign(s * static_cast<std::size_t>(W), 0);
-    place.assign(s * static_cast<std::size_t>(W), 0);
+    const std::size_t sw = s * static_cast<std::size_t>(W);
+    x.assign(sw, 0.0);
+    ko.assign(sw, 0.0);
+    cp.assign(sw, 0.0);
+    place.assign(sw, 0);
+    y.assign(sw, 0.0);
+    mem.assign(sw, 0);
     window.resize(n * static_cast<std::size_t>(W));
     for (int l = 0; l < W; ++l) {
       const std::size_t at = static_cast<std::size_t>(l);
       std::copy(windows.begin(), windows.end(), window.begin() + static_cast<std::ptrdiff_t>(at * n));
-      lanes[l].x = x.data() + at * s;
       lanes[l].y = y.data() + at * s;
       lanes[l].mem = mem.data() + at * s;
-      lanes[l].place = place.data() + at * s;
       lanes[l].window = window.data() + at * n;
     }
   }
 };
 
-// Path p enters the lane: the one-path loop's start.
-template <int NS>
-[[gnu::always_inline]] inline void StartLane(const EngineGrids& g, Lane& L, long long p) {
+// The lane's current knock-out and coupon thresholds into the rows the
+// day's W-wide tests read (after its start and after each event day).
+template <int W, int NS>
+[[gnu::always_inline]] inline void LaneThresholds(const EngineGrids& g, LaneRows& r, const Lane& L, int l) {
   const int S = NS > 0 ? NS : g.NStock;
-  for (int i = 0; i < S; ++i) L.x[i] = g.p0[static_cast<std::size_t>(i)];
-  for (int i = 0; i < S; ++i) L.mem[i] = g.memoryInit[static_cast<std::size_t>(i)];
-  for (int i = 0; i < S; ++i) L.place[i] = SurfacePlaceOf(g.surface[static_cast<std::size_t>(i)], L.x[i]);
-  L.st = note::State{};
-  L.st.memory = L.mem;
-  L.st.touch = g.touchInit;
-  L.st.knockIn = g.kiInit;
-  L.st.breach = g.couponBreachInit;
-  L.path = p;
-  L.n = 1;
-  L.c = 0;
-  L.couponValue = 0.0;
-  L.runningValue = 0.0;
-  L.d = 0;
-  L.T = g.date[0].day;
-  L.winStart = L.T - g.date[0].windowLen;
-  L.win = L.window + g.date[0].windowAt;
-  L.date = g.dateTerms.data();
-  L.knockOut = L.date->knockOut;
-  L.coupon = g.NCoupon > 0 ? g.couponTerms.data() : nullptr;
-  L.couponDay = g.NCoupon > 0 ? g.coupon[0].day : 0;
+  for (int i = 0; i < S; ++i) r.ko[static_cast<std::size_t>(i * W + l)] = BarrierAt(L.pp.knockOut.threshold, i);
+  if (L.pp.coupon != nullptr) {
+    for (int i = 0; i < S; ++i)
+      r.cp[static_cast<std::size_t>(i * W + l)] = BarrierAt(L.pp.coupon->breach.threshold, i);
+  }
 }
 
-// The lane's day L.n on its row z of correlated normals. Returns true when
-// the path ends that day, its outcome in `o`; its coupons go straight into
-// `t` (each coupon's sums add the same value for every path that collects
-// it, so their order cannot change them).
-template <int NS, bool Plain>
-[[gnu::always_inline]] inline bool LaneDay(const EngineGrids& g, Tally& t, Lane& L, const double* z,
-                                           LaneOutcome& o) {
+// Path p enters lane l: the one-path loop's start.
+template <int W, int NS>
+[[gnu::always_inline]] inline void StartLane(const EngineGrids& g, LaneRows& r, Lane& L, int l, long long p) {
+  L.st = StartPathState<NS>(g, r.x.data() + l, L.mem, r.place.data() + l, W);
+  StartPeriods(g, L.window, L.pp);
+  L.path = p;
+  L.n = 1;
+  LaneThresholds<W, NS>(g, r, L, l);
+}
+
+// Whether lane L's day L.n needs the one-path loop's rules in full: a
+// coupon observation, a window or observation day, or the last day.
+[[gnu::always_inline]] inline bool LaneEventDay(const EngineGrids& g, const Lane& L) {
+  const int n = L.n;
+  return (L.pp.coupon != nullptr && n == L.pp.couponDay) || (L.pp.winStart < n && n <= L.pp.T) || n == L.pp.T ||
+         n == g.D;
+}
+
+// The first day from which LaneEventDay may hold for the lane's current
+// periods: every day before it has no event.
+[[gnu::always_inline]] inline int LaneQuietUntil(const EngineGrids& g, const Lane& L) {
+  int e = g.D;
+  if (L.pp.T < e) e = L.pp.T;
+  if (L.pp.winStart + 1 < e) e = L.pp.winStart + 1;
+  if (L.pp.coupon != nullptr && L.pp.couponDay < e) e = L.pp.couponDay;
+  return e;
+}
+
+// The note's rules of the lane's day L.n on its closes L.y, as the one-path
+// loop runs them. Returns true when the path ends that day, its outcome in
+// `o`; its coupons go straight into `t` (each coupon's sums add the same
+// value for every path that collects it, so their order cannot change them).
+// Out of line: event days are few.
+template <int NS>
+[[gnu::noinline]] bool LaneEvent(const EngineGrids& g, Tally& t, Lane& L, LaneOutcome& o) {
   const int S = NS > 0 ? NS : g.NStock;
   const int K = g.NStrike;
-  const int NC = g.NCoupon;
-  const double dt = 1.0 / kDaysPerYear;
-  const double sqdt = std::sqrt(1.0 / kDaysPerYear);
   const int n = L.n;
-  double* x = L.x;
-  double* y = L.y;
-  const DayCoef* dc = g.day.data() + static_cast<std::size_t>(n - 1) * S;
-  const VolSurface* surface = g.surface.data();
-  const unsigned char* cash = g.cash.data();
-  const unsigned char* plain = g.plainDrift.data();
-  const double* p0 = g.p0.data();
-#pragma GCC unroll 4
-  for (int i = 0; i < S; ++i) {
-    const double s = SurfaceVolAt(surface[i], x[i], L.place[i], dc[i].vol);
-    y[i] = StepClose<Plain>(dc[i], x[i], s, z[i], sqdt, dt, plain[i], cash[i], p0[i]);
-  }
-
+  const double* y = L.y;
+  PathPeriod& pp = L.pp;
   auto finish = [&](int slot, int payDate, double payoff) {
     o.slot = slot;
     o.payoff = payoff;
-    o.pv = g.date[payDate].df * payoff + L.couponValue + L.runningValue;
+    o.pv = g.date[payDate].df * payoff + pp.couponValue + pp.runningValue;
     return true;
   };
 
-  note::OnDay<NS>(L.st, g.rules, L.coupon, n == L.couponDay, L.knockOut, y, [&](bool paid) {
-    const int c = L.c;
-    if (paid) {
-      t.couponProb[c] += 1.0;
-      t.couponCf[c] += L.coupon->amount;
-      L.couponValue += L.coupon->amount * g.coupon[c].df;
-    }
-    L.c = c + 1;
-    L.coupon = L.c < NC ? L.coupon + 1 : nullptr;
-    L.couponDay = L.c < NC ? g.coupon[L.c].day : 0;
-  });
+  note::OnDay<NS>(L.st, g.rules, pp.coupon, n == pp.couponDay, pp.knockOut, y,
+                  [&](bool paid) { NextCoupon(g, t, pp, paid); });
 
-  if (L.winStart < n && n <= L.T) {
-    double* row = L.win + static_cast<std::size_t>(n - L.winStart - 1) * S;
+  if (pp.winStart < n && n <= pp.T) {
+    double* row = pp.win + static_cast<std::size_t>(n - pp.winStart - 1) * S;
     for (int i = 0; i < S; ++i) row[i] = y[i];
   }
 
-  if (n == L.T) {
+  if (n == pp.T) {
     note::State at = L.st;
-    const note::DateOutcome r = note::OnObservation<NS>(at, g.rules, *L.date, y, L.win);
+    const note::DateOutcome r = note::OnObservation<NS>(at, g.rules, *pp.date, y, pp.win);
     L.st = at;
-    if (r.result == note::DateResult::Redeemed) return finish(L.d, L.d, r.payoff);
+    if (r.result == note::DateResult::Redeemed) return finish(pp.d, pp.d, r.payoff);
     if (r.result == note::DateResult::Matured) return finish(r.knockedIn ? K + 1 : K, K - 1, r.payoff);
-    L.runningValue += g.date[L.d].df * L.date->redemCoupon;
-    ++L.d;
-    ++L.date;
-    L.knockOut = L.date->knockOut;
-    L.T = g.date[L.d].day;
-    L.winStart = L.T - g.date[L.d].windowLen;
-    L.win = L.window + g.date[L.d].windowAt;
+    NextPeriod(g, L.window, pp);
   }
   if (n == g.D) {
     const MaturityOutcome m = note::AtMaturity<NS>(L.st, g.rules, y);
     return finish(m.knockedIn ? K + 1 : K, K - 1, m.payoff);
   }
-  L.x = y;
-  L.y = x;
   L.n = n + 1;
   return false;
+}
+
+template <class V, class T>
+[[gnu::always_inline]] inline V LaneLoad(const T* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Stock i's close of the day for W lanes from their closes x (lanes on days
+// dayRow[l]), as SurfaceVolAt and StepClose compute it lane by lane: the
+// segment check, the search only for the live lanes that left their segment
+// (`live`: bit per lane), the weight, the four corner products summed in the
+// same order, then the step. Moves the lanes' places.
+template <int W, bool Plain>
+[[gnu::always_inline]] inline typename Lanes<W>::D LaneStep(const EngineGrids& g, int i, const DayCoef* const* dayRow,
+                                                            const typename Lanes<W>::D& x, int* place,
+                                                            const typename Lanes<W>::D& z, unsigned live) {
+  typedef typename Lanes<W>::D D;
+  const double dt = 1.0 / kDaysPerYear;
+  const double sqdt = std::sqrt(1.0 / kDaysPerYear);
+  const VolSurface& vs = g.surface[static_cast<std::size_t>(i)];
+  D s;
+  if (vs.bucketed != 0) {
+    const MoneynessSegment* seg = vs.segment.data();
+    const D from = LaneMake<D>([&](int l) { return seg[place[l]].from; });
+    const D to = LaneMake<D>([&](int l) { return seg[place[l]].to; });
+    unsigned left = ~LaneBits((x >= from) & (x < to)) & live;
+    while (left != 0) {
+      const int l = __builtin_ctz(left);
+      left &= left - 1;
+      place[l] = MoneynessSegmentOf(vs, x[l]);
+    }
+    const double* q[W];
+    for (int l = 0; l < W; ++l) q[l] = dayRow[l][i].vol.corner + 4 * place[l];
+    const D lo = LaneMake<D>([&](int l) { return seg[place[l]].lo; });
+    const D width = LaneMake<D>([&](int l) { return seg[place[l]].width; });
+    const D u = LaneMake<D>([&](int l) { return dayRow[l][i].vol.time.u; });
+    const D um = LaneMake<D>([&](int l) { return dayRow[l][i].vol.um; });
+    D w = (x - lo) / width;
+    w = LaneSelect(w != w, D{} + 1.0, w);
+    const D omw = 1.0 - w;
+    s = omw * um * LaneMake<D>([&](int l) { return q[l][0]; }) + omw * u * LaneMake<D>([&](int l) { return q[l][1]; }) +
+        w * um * LaneMake<D>([&](int l) { return q[l][2]; }) + w * u * LaneMake<D>([&](int l) { return q[l][3]; });
+  } else {
+    s = LaneMake<D>([&](int l) {
+      return LocalVolAt(vs.P, vs.np, vs.nt, vs.V, place[l], x[l], dayRow[l][i].vol.time);
+    });
+  }
+  const D one = LaneMake<D>([&](int l) { return dayRow[l][i].one; });
+  const unsigned char plain = g.plainDrift[static_cast<std::size_t>(i)];
+  const unsigned char cash = g.cash[static_cast<std::size_t>(i)];
+  const double p0 = g.p0[static_cast<std::size_t>(i)];
+  if (Plain || plain != 0) {
+    const D y = x * (one + s * sqdt * z);
+    if (Plain || cash == 0) return y;
+    return y - LaneMake<D>([&](int l) { return dayRow[l][i].div; }) * x / p0;
+  }
+  const D r = LaneMake<D>([&](int l) { return dayRow[l][i].r; });
+  const D rv = LaneMake<D>([&](int l) { return dayRow[l][i].rv; });
+  const D div = LaneMake<D>([&](int l) { return dayRow[l][i].div; });
+  if (cash == 0) return x * (1.0 + (r - rv * s - div) * dt + s * sqdt * z);
+  return x * (1.0 + (r - rv * s) * dt + s * sqdt * z) - div * x / p0;
 }
 
 // The generator's rows of W lanes on the path-addressed stream: each lane's
@@ -199,46 +246,161 @@ class LaneNormals {
       : L_(chol),
         S_(NS > 0 ? NS : stocks),
         seed_(seed),
-        z_(static_cast<std::size_t>((S_ + 3) / 4 * 4 * W), 0.0),
-        row_(static_cast<std::size_t>(S_ * W), 0.0) {}
+        z_(static_cast<std::size_t>((S_ + 3) / 4 * 4 * W * kLaneDrawDays), 0.0),
+        rows_(static_cast<std::size_t>(S_ * W * kLaneDrawDays), 0.0),
+        one_(static_cast<std::size_t>((S_ + 3) / 4 * 4 + S_), 0.0) {}
 
   void Start(int l, long long p) { path_[l] = static_cast<std::uint64_t>(p); }
 
-  // The rows of the lanes' current days.
+  // The rows of the lanes' current days. Each lane's next kLaneDrawDays
+  // days are drawn together (their Philox rounds interleaved) and read day
+  // after day; a lane whose path changed meanwhile draws its row alone.
   [[gnu::always_inline]] void Draw(const Lane* lanes) {
     const int S = NS > 0 ? NS : S_;
-    std::uint32_t day[W];
-    for (int l = 0; l < W; ++l) day[l] = static_cast<std::uint32_t>(lanes[l].n - 1);
+    if (at_ < kLaneDrawDays) {
+      double* row = rows_.data() + static_cast<std::size_t>(at_ * S * W);
+      row_ = row;
+      for (int l = 0; l < W; ++l) {
+        if (lanes[l].path < 0) continue;
+        const std::uint32_t day = static_cast<std::uint32_t>(lanes[l].n - 1);
+        if (drawnPath_[l] == path_[l] && days_[at_][l] == day) continue;
+        double* z = one_.data();
+        double* w = one_.data() + (S + 3) / 4 * 4;
+        for (int g = 0; 4 * g < S; ++g) {
+          const int used = S - 4 * g < 4 ? S - 4 * g : 4;
+          AddressedNormals(seed_, path_[l], day, static_cast<std::uint32_t>(g), z + 4 * g, used);
+        }
+        CorrelateRow<NS>(L_, S, z, w);
+        for (int i = 0; i < S; ++i) row[i * W + l] = w[i];
+      }
+      ++at_;
+      return;
+    }
+    constexpr int K = kLaneDrawDays;
+    unsigned live = 0;
+    for (int l = 0; l < W; ++l) {
+      for (int k = 0; k < K; ++k) days_[k][l] = static_cast<std::uint32_t>(lanes[l].n - 1 + k);
+      drawnPath_[l] = path_[l];
+      if (lanes[l].path >= 0) live |= 1u << l;
+    }
+    const std::uint64_t* paths[K];
+    const std::uint32_t* days[K];
+    unsigned lives[K];
+    for (int k = 0; k < K; ++k) {
+      paths[k] = path_;
+      days[k] = days_[k];
+      lives[k] = live;
+    }
     double* z = z_.data();
+    const int padded = (S + 3) / 4 * 4;
     for (int g = 0; 4 * g < S; ++g) {
       const int used = S - 4 * g < 4 ? S - 4 * g : 4;
-      D out[4];
-      AddressedNormalLanes<W>(seed_, path_, day, static_cast<std::uint32_t>(g), out, used);
-      for (int j = 0; j < used; ++j) std::memcpy(z + (4 * g + j) * W, &out[j], sizeof(D));
+      D out[K][4];
+      AddressedNormalLanesK<W, K>(seed_, paths, days, static_cast<std::uint32_t>(g), out, used, lives);
+      for (int k = 0; k < K; ++k)
+        for (int j = 0; j < used; ++j) std::memcpy(z + (k * padded + 4 * g + j) * W, &out[k][j], sizeof(D));
     }
     // CorrelateRow's sums, W lanes at once.
+    for (int k = 0; k < K; ++k) {
+      double* row = rows_.data() + static_cast<std::size_t>(k * S * W);
+      const double* zk = z + k * padded * W;
 #pragma GCC unroll 4
-    for (int i = 0; i < S; ++i) {
-      const double* Li = L_ + static_cast<long>(i) * S;
-      D v = D{} + 0.0;
+      for (int i = 0; i < S; ++i) {
+        const double* Li = L_ + static_cast<long>(i) * S;
+        D v = D{} + 0.0;
 #pragma GCC unroll 4
-      for (int k = 0; k <= i; ++k) {
-        D zk;
-        std::memcpy(&zk, z + k * W, sizeof(D));
-        v = v + Li[k] * zk;
+        for (int m = 0; m <= i; ++m) v = v + Li[m] * LaneLoad<D>(zk + m * W);
+        std::memcpy(row + static_cast<std::size_t>(i * W), &v, sizeof(D));
       }
-      for (int l = 0; l < W; ++l) row_[static_cast<std::size_t>(l * S + i)] = v[l];
     }
+    row_ = rows_.data();
+    at_ = 1;
   }
-  const double* Row(int l) const { return row_.data() + static_cast<std::size_t>(l * S_); }
+  // Stock i's correlated normals of the lanes' days.
+  [[gnu::always_inline]] D Z(int i) const { return LaneLoad<D>(row_ + i * W); }
 
  private:
   const double* L_;
   int S_;
   std::uint64_t seed_;
   std::uint64_t path_[W] = {};
-  std::vector<double> z_;    // per stock, W lanes
-  std::vector<double> row_;  // per lane, S stocks
+  int at_ = kLaneDrawDays;                   // the next drawn day to read
+  std::uint64_t drawnPath_[W] = {};          // the paths of the drawn days
+  std::uint32_t days_[kLaneDrawDays][W] = {};  // and their days
+  std::vector<double> z_;     // per drawn day, per stock, W lanes
+  std::vector<double> rows_;  // per drawn day, per stock, W lanes
+  const double* row_ = nullptr;  // the current day's
+  std::vector<double> one_;   // one lane's normals and row
+};
+
+// The rows of a cache of rows (engine/path_rows.h) on the path-addressed
+// stream: PathNormals' rows of a slot's path, W days side by side (each day
+// a lane of AddressedNormalLanes), correlated as CorrelateRow does.
+template <int W>
+class LaneDayRows final : public PathRowSource {
+ public:
+  typedef typename Lanes<W>::D D;
+
+  LaneDayRows(const double* chol, int stocks, std::uint64_t seed, int slots)
+      : L_(chol),
+        S_(stocks),
+        seed_(seed),
+        path_(static_cast<std::size_t>(slots), 0),
+        z_(static_cast<std::size_t>((stocks + 3) / 4 * 4 * W), 0.0) {}
+
+  void Start(int slot, long long path) override {
+    path_[static_cast<std::size_t>(slot)] = static_cast<std::uint64_t>(path);
+  }
+
+  void Draw(int slot, int from, int to, double* out) override {
+    const std::uint64_t path = path_[static_cast<std::size_t>(slot)];
+    switch (S_) {
+      case 1:
+        return DrawDays<1>(path, from, to, out);
+      case 2:
+        return DrawDays<2>(path, from, to, out);
+      case 3:
+        return DrawDays<3>(path, from, to, out);
+      default:
+        return DrawDays<0>(path, from, to, out);
+    }
+  }
+
+ private:
+  template <int NS>
+  void DrawDays(std::uint64_t path, int from, int to, double* out) {
+    const int S = NS > 0 ? NS : S_;
+    std::uint64_t paths[W];
+    for (int l = 0; l < W; ++l) paths[l] = path;
+    double* z = z_.data();
+    for (int d = from; d < to; d += W) {
+      const int n = to - d < W ? to - d : W;
+      const unsigned live = (1u << n) - 1u;
+      std::uint32_t day[W];
+      for (int l = 0; l < W; ++l) day[l] = static_cast<std::uint32_t>(d + l);
+      for (int b = 0; 4 * b < S; ++b) {
+        const int used = S - 4 * b < 4 ? S - 4 * b : 4;
+        D zb[4];
+        AddressedNormalLanes<W>(seed_, paths, day, static_cast<std::uint32_t>(b), zb, used, live);
+        for (int j = 0; j < used; ++j) std::memcpy(z + (4 * b + j) * W, &zb[j], sizeof(D));
+      }
+      double* row = out + static_cast<std::size_t>(d - from) * static_cast<std::size_t>(S);
+#pragma GCC unroll 4
+      for (int i = 0; i < S; ++i) {
+        const double* Li = L_ + static_cast<long>(i) * S;
+        D v = D{} + 0.0;
+#pragma GCC unroll 4
+        for (int k = 0; k <= i; ++k) v = v + Li[k] * LaneLoad<D>(z + k * W);
+        for (int l = 0; l < n; ++l) row[l * S + i] = v[l];
+      }
+    }
+  }
+
+  const double* L_;
+  int S_;
+  std::uint64_t seed_;
+  std::vector<std::uint64_t> path_;  // per slot
+  std::vector<double> z_;            // per stock, W lanes
 };
 
 // The rows of W lanes read from a cache of rows (engine/path_rows.h), each
@@ -246,59 +408,163 @@ class LaneNormals {
 template <int W>
 class LaneRowReaders {
  public:
-  LaneRowReaders(const PathRowReader& reader, int stocks) : S_(stocks) {
-    for (int l = 0; l < W; ++l) reader_.push_back(reader);
+  LaneRowReaders(const PathRowReader& reader, int stocks)
+      : S_(stocks), zero_(static_cast<std::size_t>(stocks), 0.0) {
+    for (int l = 0; l < W; ++l) {
+      reader_.push_back(reader);
+      row_[l] = zero_.data();
+    }
   }
   void Start(int l, long long p) { reader_[static_cast<std::size_t>(l)].StartPath(p); }
   [[gnu::always_inline]] void Draw(const Lane* lanes) {
     for (int l = 0; l < W; ++l)
       if (lanes[l].path >= 0) row_[l] = reader_[static_cast<std::size_t>(l)].Row(S_);
   }
-  const double* Row(int l) const { return row_[l]; }
+  // As LaneNormals::Z (an idle lane reads its last row, or zeros).
+  [[gnu::always_inline]] typename Lanes<W>::D Z(int i) const {
+    return LaneMake<typename Lanes<W>::D>([&](int l) { return row_[l][i]; });
+  }
 
  private:
   int S_;
   std::vector<PathRowReader> reader_;
-  const double* row_[W] = {};
+  std::vector<double> zero_;
+  const double* row_[W];
 };
 
 // Paths [from, to) (and below NTrials), W at a time: a lane whose path ends
 // takes the next path of its chunk; at the end of each chunk the outcomes
-// enter the sums in path order, as the one-path loop adds them.
+// enter the sums in path order, as the one-path loop adds them. Each day
+// the vol lookup and the step run W-wide, and so do the daily tests of the
+// lanes on a day without event (knock-out touch, knock-in, daily coupon
+// watch: W-wide comparisons whose bits set each lane's state as the
+// one-path loop's tests would); a lane on an event day runs LaneEvent.
 template <int W, int NS, bool Plain, class Source>
 [[gnu::always_inline]] inline void RunLanes(const EngineGrids& g, RunTally& acc, const PathScratch& w,
                                             Source& src, long long from, long long to) {
+  typedef typename Lanes<W>::D D;
   const int S = NS > 0 ? NS : g.NStock;
   Lane lanes[W];
   LaneRows rows;
   rows.Bind(lanes, W, S, w.window);
   LaneOutcome outcome[kLaneChunk];
   Tally& t = acc.t;
+  const note::Rules& rules = g.rules;
+  const bool worstTouch = rules.touchMode == KnockOutTouch::Worst;
+  const bool dailyKnockIn = rules.knockIn == KnockIn::DailyWithLoss;
+  const bool dailyCoupon = rules.couponWatch == CouponWatch::Daily;
+  double* X = rows.x.data();
+  int* place = rows.place.data();
+  // Per stock, the lanes at or above their knock-out barrier (stock by stock
+  // touch).
+  std::vector<unsigned> reachRow(static_cast<std::size_t>(S), 0u);
+  unsigned* reach = reachRow.data();
+  // Bit l set where lane l's state would change on a hit of the test: the
+  // knock-out touch, the daily knock-in, the daily coupon watch.
+  unsigned touchOpen = 0, kiOpen = 0, couponOpen = 0;
+  auto reopen = [&](int l) {
+    const Lane& L = lanes[l];
+    const unsigned bit = 1u << l;
+    touchOpen = (touchOpen & ~bit) | (L.st.touch == 0 ? bit : 0u);
+    kiOpen = (kiOpen & ~bit) | (dailyKnockIn && L.st.knockIn == 0 ? bit : 0u);
+    couponOpen = (couponOpen & ~bit) | (dailyCoupon && L.pp.coupon != nullptr && L.st.breach == 0 ? bit : 0u);
+    lanes[l].quiet = LaneQuietUntil(g, L);
+    // Flags that already all count as set make a touch with no hit that day
+    // (the pricing date counts only flags of 1): that lane's next day runs
+    // the rules in full.
+    if (!worstTouch && L.st.touch == 0) {
+      bool all = true;
+      for (int i = 0; i < S; ++i) all = all && L.mem[i] != 0;
+      if (all) lanes[l].quiet = 0;
+    }
+  };
   for (long long first = from;;) {
     long long end = first;
     while (end < to && end - first < kLaneChunk && static_cast<double>(end) < g.trials) ++end;
     if (end == first) break;
     long long next = first;
-    int live = 0;
+    unsigned live = 0;
     for (int l = 0; l < W; ++l) {
       lanes[l].path = -1;
       if (next == end) continue;
-      StartLane<NS>(g, lanes[l], next);
+      StartLane<W, NS>(g, rows, lanes[l], l, next);
       src.Start(l, next++);
-      ++live;
+      live |= 1u << l;
+      reopen(l);
     }
-    while (live > 0) {
+    while (live != 0) {
       src.Draw(lanes);
-      for (int l = 0; l < W; ++l) {
+      const DayCoef* dayRow[W];
+      for (int l = 0; l < W; ++l) dayRow[l] = g.day.data() + static_cast<std::size_t>(lanes[l].n - 1) * S;
+      // The day's closes, W-wide, and the daily tests' bits.
+      D worst{};
+      unsigned touchBits = 0, kiBits = 0, couponBits = 0;
+#pragma GCC unroll 4
+      for (int i = 0; i < S; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i * W);
+        const D x = LaneLoad<D>(X + at);
+        const D y = LaneStep<W, Plain>(g, i, dayRow, x, place + at, src.Z(i), live);
+        std::memcpy(X + at, &y, sizeof y);
+        if (worstTouch) {
+          worst = i == 0 ? y : LaneSelect(y < worst, y, worst);
+        } else {
+          reach[i] = LaneBits(y >= LaneLoad<D>(rows.ko.data() + at));
+        }
+        if (dailyKnockIn) kiBits |= LaneBits(y < D{} + BarrierAt(rules.knockInBarrier.threshold, i));
+        if (dailyCoupon) couponBits |= LaneBits(y <= LaneLoad<D>(rows.cp.data() + at));
+      }
+      if (worstTouch) {
+        touchBits = LaneBits(worst >= LaneLoad<D>(rows.ko.data()));
+      } else {
+        for (int i = 0; i < S; ++i) touchBits |= reach[i];
+      }
+
+      // Most days no lane needs more than its day counter moved on: no
+      // event, and no test that hit changes its state (its bit in the
+      // `open` masks). The others run the day's rules lane by lane.
+      unsigned attention = (touchBits & touchOpen) | (kiBits & kiOpen) | (couponBits & couponOpen);
+      for (int l = 0; l < W; ++l) attention |= static_cast<unsigned>(lanes[l].n >= lanes[l].quiet) << l;
+      attention &= live;
+      const unsigned quiet = live & ~attention;
+      for (int l = 0; l < W; ++l) lanes[l].n += static_cast<int>((quiet >> l) & 1u);
+      while (attention != 0) {
+        const int l = __builtin_ctz(attention);
+        attention &= attention - 1;
         Lane& L = lanes[l];
-        if (L.path < 0) continue;
-        if (!LaneDay<NS, Plain>(g, t, L, src.Row(l), outcome[L.path - first])) continue;
+        if (!LaneEventDay(g, L)) {
+          // OnDay on a day that settles no coupon, bit for bit.
+          const unsigned bit = 1u << l;
+          if (L.pp.coupon != nullptr && (couponBits & bit) != 0) L.st.breach = 1;
+          if (L.st.touch == 0) {
+            if (worstTouch) {
+              L.st.touch = (touchBits & bit) != 0 ? 1 : 0;
+            } else {
+              bool all = true;
+              for (int i = 0; i < S; ++i) {
+                if ((reach[i] & bit) != 0) L.mem[i] = 1;
+                all = all && L.mem[i] != 0;
+              }
+              L.st.touch = all ? 1 : 0;
+            }
+          }
+          if (dailyKnockIn && L.st.knockIn == 0 && (kiBits & bit) != 0) L.st.knockIn = 1;
+          ++L.n;
+          reopen(l);
+          continue;
+        }
+        for (int i = 0; i < S; ++i) L.y[i] = X[i * W + l];
+        if (!LaneEvent<NS>(g, t, L, outcome[L.path - first])) {
+          LaneThresholds<W, NS>(g, rows, L, l);
+          reopen(l);
+          continue;
+        }
         if (next < end) {
-          StartLane<NS>(g, L, next);
+          StartLane<W, NS>(g, rows, L, l, next);
           src.Start(l, next++);
+          reopen(l);
         } else {
           L.path = -1;
-          --live;
+          live &= ~(1u << l);
         }
       }
     }
@@ -328,23 +594,21 @@ template <int W, int NS, class Make>
   }
 }
 
-// `Unrolled`: loops unrolled for one to three stocks (the general loop for
-// any other count); else the general loop for every count, which compiles
-// in a fifth of the time (each instance inlines the note's rules).
-template <int W, bool Unrolled, class Make>
+// Loops unrolled for one to three stocks (the general loop for any other
+// count; the rules of event days are out of line, so each instance stays
+// small).
+template <int W, class Make>
 [[gnu::always_inline]] inline void RunLanesSized(const EngineGrids& g, RunTally& acc, const PathScratch& w,
                                                  Make& make, long long from, long long to) {
-  if constexpr (Unrolled) {
-    switch (g.NStock) {
-      case 1:
-        return RunLanesStep<W, 1>(g, acc, w, make, from, to);
-      case 2:
-        return RunLanesStep<W, 2>(g, acc, w, make, from, to);
-      case 3:
-        return RunLanesStep<W, 3>(g, acc, w, make, from, to);
-      default:
-        break;
-    }
+  switch (g.NStock) {
+    case 1:
+      return RunLanesStep<W, 1>(g, acc, w, make, from, to);
+    case 2:
+      return RunLanesStep<W, 2>(g, acc, w, make, from, to);
+    case 3:
+      return RunLanesStep<W, 3>(g, acc, w, make, from, to);
+    default:
+      break;
   }
   RunLanesStep<W, 0>(g, acc, w, make, from, to);
 }

@@ -13,6 +13,7 @@ void LanePathsBlock4(const EngineGrids& g, std::uint64_t seed, long long from, l
                      RunTally& acc);
 void LanePathsRows4(const EngineGrids& g, PathRowReader& rows, long long from, long long to, PathScratch& w,
                     RunTally& acc);
+std::unique_ptr<PathRowSource> LaneRowSource4(const EngineGrids& g, std::uint64_t seed, int slots);
 #endif
 
 namespace {
@@ -37,7 +38,10 @@ bool LaneWidthAvailable(int width) {
 }
 
 int LaneWidthFor(int requested, bool sharedRows) {
-  if (requested == 0 && !sharedRows) return 1;
+  // Auto: four lanes wherever the processor has them; two only on the
+  // greeks' shared rows (a single valuation's two lanes measured slower
+  // than one path at a time).
+  if (requested == 0 && !sharedRows && !HasAvx2()) return 1;
   if (requested == 0 || requested == 4) {
     if (HasAvx2()) return 4;
     return LaneWidthAvailable(2) ? 2 : 1;
@@ -57,7 +61,7 @@ bool LanePathsBlock(const EngineGrids& g, int width, std::uint64_t seed, long lo
   }
 #endif
   MakeLaneNormals<2> make{g, seed};
-  RunLanesSized<2, false>(g, acc, w, make, from, to);
+  RunLanesSized<2>(g, acc, w, make, from, to);
   return true;
 #else
   (void)seed, (void)from, (void)to, (void)w, (void)acc;
@@ -76,11 +80,24 @@ bool LanePathsRows(const EngineGrids& g, int width, PathRowReader& rows, long lo
   }
 #endif
   MakeLaneReaders<2> make{g, rows};
-  RunLanesSized<2, true>(g, acc, w, make, from, to);
+  RunLanesSized<2>(g, acc, w, make, from, to);
   return true;
 #else
   (void)rows, (void)from, (void)to, (void)w, (void)acc;
   return false;
+#endif
+}
+
+std::unique_ptr<PathRowSource> LaneRowSource(const EngineGrids& g, int width, std::uint64_t seed, int slots) {
+  if (width < 2) return nullptr;
+#if defined(MORVIK_LANES)
+#if defined(MORVIK_AVX2_LANES)
+  if (width == 4 && HasAvx2()) return LaneRowSource4(g, seed, slots);
+#endif
+  return std::make_unique<LaneDayRows<2>>(g.chol.data(), g.NStock, seed, slots);
+#else
+  (void)g, (void)seed, (void)slots;
+  return nullptr;
 #endif
 }
 

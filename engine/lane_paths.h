@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/engine_grids.h"
 #include "engine/simulate.h"
@@ -14,16 +15,16 @@
 namespace morvik {
 
 class PathRowReader;
+class PathRowSource;
 
-// The vector width a request of `requested` lanes runs on. 0 (auto): where
-// the lanes were measured faster than one path at a time, on the greeks'
-// shared rows (`sharedRows`), 4 where the processor has AVX2 and the build
-// the four-lane code, else 2 where the build has lanes, else 1; a single
-// valuation that draws its own normals runs 1 (its lanes measured slower:
-// docs/performance.md). 1 and 2 stay as asked (2 falls to 1 on a build
-// without lanes); 4 falls to 2 where the processor or the build lacks it
-// (callers that must refuse it ask LaneWidthAvailable first). Any other
-// value runs 1.
+// The vector width a request of `requested` lanes runs on. 0 (auto): 4
+// where the processor has AVX2 and the build the four-lane code; else, on
+// the greeks' shared rows (`sharedRows`), 2 where the build has lanes, and
+// 1 for a single valuation that draws its own normals (its two lanes
+// measured slower than one path: docs/performance.md). 1 and 2 stay as
+// asked (2 falls to 1 on a build without lanes); 4 falls to 2 where the
+// processor or the build lacks it (callers that must refuse it ask
+// LaneWidthAvailable first). Any other value runs 1.
 int LaneWidthFor(int requested, bool sharedRows);
 
 // Whether `width` lanes (1, 2 or 4) can run on this processor and build.
@@ -41,5 +42,10 @@ bool LanePathsBlock(const EngineGrids& g, int width, std::uint64_t seed, long lo
 // reads its path's rows through its own copy of the reader.
 bool LanePathsRows(const EngineGrids& g, int width, PathRowReader& rows, long long from, long long to,
                    PathScratch& w, RunTally& acc);
+
+// The source of a cache of rows (engine/path_rows.h) with PathNormals' rows
+// for `slots` slots, drawn `width` (2 or 4, from LaneWidthFor) days of a
+// path at a time; null where width is below 2 or the build has no lanes.
+std::unique_ptr<PathRowSource> LaneRowSource(const EngineGrids& g, int width, std::uint64_t seed, int slots);
 
 }  // namespace morvik

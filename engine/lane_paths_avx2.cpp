@@ -9,15 +9,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "engine/correlate.h"
 #include "engine/daily_step.h"
 #include "engine/engine_grids.h"
 #include "engine/lane_paths.h"
 #include "engine/note_state.h"
+#include "engine/path_periods.h"
 #include "engine/path_rows.h"
 #include "engine/simulate.h"
 #include "engine/vol_surface.h"
+#include "numerics/addressed_normal.h"
 #include "numerics/conventions.h"
 #include "numerics/inverse_normal.h"
 #include "numerics/lane_support.h"
@@ -34,13 +38,17 @@ namespace morvik {
 void LanePathsBlock4(const EngineGrids& g, std::uint64_t seed, long long from, long long to, PathScratch& w,
                      RunTally& acc) {
   MakeLaneNormals<4> make{g, seed};
-  RunLanesSized<4, false>(g, acc, w, make, from, to);
+  RunLanesSized<4>(g, acc, w, make, from, to);
 }
 
 void LanePathsRows4(const EngineGrids& g, PathRowReader& rows, long long from, long long to, PathScratch& w,
                     RunTally& acc) {
   MakeLaneReaders<4> make{g, rows};
-  RunLanesSized<4, true>(g, acc, w, make, from, to);
+  RunLanesSized<4>(g, acc, w, make, from, to);
+}
+
+std::unique_ptr<PathRowSource> LaneRowSource4(const EngineGrids& g, std::uint64_t seed, int slots) {
+  return std::make_unique<LaneDayRows<4>>(g.chol.data(), g.NStock, seed, slots);
 }
 
 }  // namespace morvik

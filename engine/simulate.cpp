@@ -13,6 +13,7 @@
 #include "engine/normal_source.h"
 #include "engine/note_state.h"
 #include "engine/path_normals.h"
+#include "engine/path_periods.h"
 #include "engine/path_rows.h"
 #include "engine/payoff_rules.h"
 #include "engine/vol_surface.h"
@@ -41,7 +42,6 @@ template <int NS, bool Plain, class Source>
 double RunPath(const EngineGrids& g, Tally& t, PathScratch& w, Source& normals) {
   const int S = NS > 0 ? NS : g.NStock;
   const int K = g.NStrike;
-  const int NC = g.NCoupon;
   const int D = g.D;
   const double dt = 1.0 / kDaysPerYear;
   const double sqdt = std::sqrt(1.0 / kDaysPerYear);
@@ -57,22 +57,13 @@ double RunPath(const EngineGrids& g, Tally& t, PathScratch& w, Source& normals) 
   double* y = w.y.data();
   double* window = w.window.data();
 
-  CopyRow(p0, x, S);
-  for (int i = 0; i < S; ++i) mem[i] = g.memoryInit[i];
-  for (int i = 0; i < S; ++i) place[i] = SurfacePlaceOf(surface[i], x[i]);
-  note::State st;
-  st.memory = mem;
-  st.touch = g.touchInit;
-  st.knockIn = g.kiInit;
-  st.breach = g.couponBreachInit;
-  int c = 0;
-  double couponValue = 0.0;
-  double runningValue = 0.0;
+  note::State st = StartPathState<NS>(g, x, mem, place, 1);
+  PathPeriod pp;
 
   // The path's outcome: slot `slot` with `payoff`, paid on date `payDate`'s
   // payment day; returns its present value.
   auto finish = [&](int slot, int payDate, double payoff) {
-    const double pv = g.date[payDate].df * payoff + couponValue + runningValue;
+    const double pv = g.date[payDate].df * payoff + pp.couponValue + pp.runningValue;
     t.prob[slot] += 1.0;
     t.cf[slot] += payoff;
     return pv;
@@ -89,14 +80,7 @@ double RunPath(const EngineGrids& g, Tally& t, PathScratch& w, Source& normals) 
 
   // The current observation period: its date, window and events, and the
   // current coupon.
-  int d = 0;
-  int T = g.date[0].day;
-  int winStart = T - g.date[0].windowLen;
-  double* win = window + g.date[0].windowAt;
-  const note::DateTerms* date = g.dateTerms.data();
-  note::Event knockOut = date->knockOut;
-  const note::CouponTerms* coupon = NC > 0 ? g.couponTerms.data() : nullptr;
-  int couponDay = NC > 0 ? g.coupon[0].day : 0;
+  StartPeriods(g, window, pp);
 
   for (int n = 1;; ++n) {
     // Each stock's step on its local volatility at the day's start.
@@ -110,36 +94,22 @@ double RunPath(const EngineGrids& g, Tally& t, PathScratch& w, Source& normals) 
     normals.template Produce<NS>();
 
     // The day's coupon watch and payment, knock-out touch and knock-in.
-    note::OnDay<NS>(st, rules, coupon, n == couponDay, knockOut, y, [&](bool paid) {
-      if (paid) {
-        t.couponProb[c] += 1.0;
-        t.couponCf[c] += coupon->amount;
-        couponValue += coupon->amount * g.coupon[c].df;
-      }
-      ++c;
-      coupon = c < NC ? coupon + 1 : nullptr;
-      couponDay = c < NC ? g.coupon[c].day : 0;
-    });
+    note::OnDay<NS>(st, rules, pp.coupon, n == pp.couponDay, pp.knockOut, y,
+                    [&](bool paid) { NextCoupon(g, t, pp, paid); });
 
     // Closes inside the current observation window.
-    if (winStart < n && n <= T) CopyRow(y, win + static_cast<std::size_t>(n - winStart - 1) * S, S);
+    if (pp.winStart < n && n <= pp.T) CopyRow(y, pp.win + static_cast<std::size_t>(n - pp.winStart - 1) * S, S);
 
-    if (n == T) {
+    if (n == pp.T) {
       // The date's rules, out of line, on a copy of the state and on the
       // grids' rules: the loop's own state and rules then never leave
       // registers.
       note::State at = st;
-      const note::DateOutcome o = note::OnObservation<NS>(at, g.rules, *date, y, win);
+      const note::DateOutcome o = note::OnObservation<NS>(at, g.rules, *pp.date, y, pp.win);
       st = at;
-      if (o.result == note::DateResult::Redeemed) return finish(d, d, o.payoff);
+      if (o.result == note::DateResult::Redeemed) return finish(pp.d, pp.d, o.payoff);
       if (o.result == note::DateResult::Matured) return finish(o.knockedIn ? K + 1 : K, K - 1, o.payoff);
-      runningValue += g.date[d].df * date->redemCoupon;
-      ++d;
-      ++date;
-      knockOut = date->knockOut;
-      T = g.date[d].day;
-      winStart = T - g.date[d].windowLen;
-      win = window + g.date[d].windowAt;
+      NextPeriod(g, window, pp);
     }
     if (n == D) return mature();
     double* next = y;

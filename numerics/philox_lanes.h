@@ -9,6 +9,7 @@
 // replace the baseline copies of another file.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -41,6 +42,17 @@ struct Lanes<4> {
   typedef std::int64_t M __attribute__((vector_size(32)));
 };
 
+// A vector of W lanes, lane l set to f(l): built in registers, so that no
+// load has to wait for the separate stores of its lanes.
+template <class V, class F>
+[[gnu::always_inline]] inline V LaneMake(F f) {
+  if constexpr (sizeof(V) == 16) {
+    return V{f(0), f(1)};
+  } else {
+    return V{f(0), f(1), f(2), f(3)};
+  }
+}
+
 // Low 32 bits of a times low 32 bits of b, lane by lane, as 64-bit products.
 [[gnu::always_inline]] inline void MulWide(const Lanes<2>::U& a, const Lanes<2>::U& b, Lanes<2>::U& out) {
   out = reinterpret_cast<Lanes<2>::U>(_mm_mul_epu32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
@@ -53,11 +65,45 @@ struct Lanes<4> {
 }
 #endif
 
-// Philox4x32 (numerics/philox.h) on W counters at once: x[j] holds word j
-// of every lane's counter in the low 32 bits of its 64-bit lane, and on
-// return word j of every lane's block. The key is the same for all lanes.
-template <int W>
-[[gnu::always_inline]] inline void Philox4x32Lanes(typename Lanes<W>::U x[4], std::uint32_t key0,
+// Correctly rounded square roots, lane by lane (as std::sqrt).
+[[gnu::always_inline]] inline Lanes<2>::D SqrtLanes(const Lanes<2>::D& a) {
+  return reinterpret_cast<Lanes<2>::D>(_mm_sqrt_pd(reinterpret_cast<__m128d>(a)));
+}
+#if defined(MORVIK_AVX2_REGION)
+[[gnu::always_inline]] inline Lanes<4>::D SqrtLanes(const Lanes<4>::D& a) {
+  return reinterpret_cast<Lanes<4>::D>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(a)));
+}
+#endif
+
+// Bit l set where lane l of the mask is set.
+[[gnu::always_inline]] inline unsigned LaneBits(const Lanes<2>::M& m) {
+  return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
+}
+#if defined(MORVIK_AVX2_REGION)
+[[gnu::always_inline]] inline unsigned LaneBits(const Lanes<4>::M& m) {
+  return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+}
+#endif
+
+// a where the mask is set, else b, lane by lane.
+template <class D, class M>
+[[gnu::always_inline]] inline D LaneSelect(const M& m, const D& a, const D& b) {
+  M ai, bi;
+  std::memcpy(&ai, &a, sizeof a);
+  std::memcpy(&bi, &b, sizeof b);
+  const M r = (ai & m) | (bi & ~m);
+  D out;
+  std::memcpy(&out, &r, sizeof out);
+  return out;
+}
+
+// Philox4x32 (numerics/philox.h) on K sets of W counters at once: x[k][j]
+// holds word j of every lane's counter of set k in the low 32 bits of its
+// 64-bit lane, and on return word j of every lane's block. The key is the
+// same for all lanes. The sets' rounds are interleaved, so that one set's
+// multiplies wait on the other's.
+template <int W, int K>
+[[gnu::always_inline]] inline void Philox4x32Lanes(typename Lanes<W>::U (*x)[4], std::uint32_t key0,
                                                    std::uint32_t key1) {
   typedef typename Lanes<W>::U U;
   const U m0 = U{} + 0xD2511F53u;
@@ -66,18 +112,22 @@ template <int W>
   // The keys in every lane, bumped by the Weyl constants modulo 2^32.
   U k0 = U{} + key0, k1 = U{} + key1;
   const U weyl0 = U{} + 0x9E3779B9u, weyl1 = U{} + 0xBB67AE85u;
+#pragma GCC unroll 10
   for (int round = 0; round < 10; ++round) {
-    U p0, p1;
-    MulWide(x[0], m0, p0);
-    MulWide(x[2], m1, p1);
-    const U y0 = (p1 >> 32) ^ x[1] ^ k0;
-    const U y1 = p1 & low;
-    const U y2 = (p0 >> 32) ^ x[3] ^ k1;
-    const U y3 = p0 & low;
-    x[0] = y0;
-    x[1] = y1;
-    x[2] = y2;
-    x[3] = y3;
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+      U p0, p1;
+      MulWide(x[k][0], m0, p0);
+      MulWide(x[k][2], m1, p1);
+      const U y0 = (p1 >> 32) ^ x[k][1] ^ k0;
+      const U y1 = p1 & low;
+      const U y2 = (p0 >> 32) ^ x[k][3] ^ k1;
+      const U y3 = p0 & low;
+      x[k][0] = y0;
+      x[k][1] = y1;
+      x[k][2] = y2;
+      x[k][3] = y3;
+    }
     k0 = (k0 + weyl0) & low;
     k1 = (k1 + weyl1) & low;
   }
@@ -96,37 +146,70 @@ template <int W>
   return (v + 0.5) * 0x1.0p-32;
 }
 
-// The normals of stocks 4g .. 4g+used-1 (used <= 4) of W paths on their own
-// days: out[j][l] is word j's normal of lane l, the bits of
-// AddressedNormals(seed, path[l], day[l], g)[j].
-template <int W>
-[[gnu::always_inline]] inline void AddressedNormalLanes(std::uint64_t seed, const std::uint64_t path[W],
-                                                        const std::uint32_t day[W], std::uint32_t g,
-                                                        typename Lanes<W>::D out[4], int used = 4) {
+// The normals of stocks 4g .. 4g+used-1 (used <= 4) of K sets of W paths
+// on their own days: out[k][j][l] is word j's normal of lane l of set k,
+// the bits of AddressedNormals(seed, path[k][l], day[k][l], g)[j]. Only the
+// lanes of live[k] (bit l for lane l) are sure to get them: the tails of
+// the others are not redone (their centre formula's value is left).
+template <int W, int K>
+[[gnu::always_inline]] inline void AddressedNormalLanesK(std::uint64_t seed, const std::uint64_t* const* path,
+                                                         const std::uint32_t* const* day, std::uint32_t g,
+                                                         typename Lanes<W>::D (*out)[4], int used,
+                                                         const unsigned* live) {
   typedef typename Lanes<W>::U U;
   typedef typename Lanes<W>::D D;
   typedef typename Lanes<W>::M M;
-  std::uint64_t words[4][W];
-  for (int l = 0; l < W; ++l) {
-    words[0][l] = static_cast<std::uint32_t>(path[l]);
-    words[1][l] = static_cast<std::uint32_t>(path[l] >> 32);
-    words[2][l] = day[l];
-    words[3][l] = g;
+  U x[K][4];
+  for (int k = 0; k < K; ++k) {
+    x[k][0] = LaneMake<U>([&](int l) -> std::uint64_t { return static_cast<std::uint32_t>(path[k][l]); });
+    x[k][1] = LaneMake<U>([&](int l) -> std::uint64_t { return static_cast<std::uint32_t>(path[k][l] >> 32); });
+    x[k][2] = LaneMake<U>([&](int l) -> std::uint64_t { return day[k][l]; });
+    x[k][3] = U{} + g;
   }
-  U x[4];
-  for (int j = 0; j < 4; ++j) std::memcpy(&x[j], words[j], sizeof(U));
-  Philox4x32Lanes<W>(x, static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32));
-  for (int j = 0; j < used; ++j) {
-    const D q = OpenUniformLanes<W>(x[j]) - 0.5;
-    out[j] = InverseNormalCentreOf(q);
-    const M inside = (q <= kInverseNormalCentre) & (q >= -kInverseNormalCentre);
-    bool all = true;
-    for (int l = 0; l < W; ++l) all = all && inside[l] != 0;
-    if (all) continue;
-    // The tails, one lane at a time: InverseNormal's bits.
-    for (int l = 0; l < W; ++l)
-      if (inside[l] == 0) out[j][l] = InverseNormal(OpenUniform(static_cast<std::uint32_t>(x[j][l])));
+  Philox4x32Lanes<W, K>(x, static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32));
+  D p[K][4], q[K][4];
+  for (int k = 0; k < K; ++k) {
+    for (int j = 0; j < used; ++j) {
+      p[k][j] = OpenUniformLanes<W>(x[k][j]);
+      q[k][j] = p[k][j] - 0.5;
+      out[k][j] = InverseNormalCentreOf(q[k][j]);
+    }
   }
+  for (int k = 0; k < K; ++k) {
+    for (int j = 0; j < used; ++j) {
+      const M inside = (q[k][j] <= kInverseNormalCentre) & (q[k][j] >= -kInverseNormalCentre);
+      const unsigned tail = ~LaneBits(inside) & live[k] & ((1u << W) - 1u);
+      if (tail == 0) continue;
+      // The tails: InverseNormal's operations on an open uniform p (never
+      // 0, 1 or NaN), its logarithm lane by lane and the rest W-wide; a
+      // lane beyond the near formula's range (none for 32-bit uniforms) is
+      // redone by InverseNormal itself.
+      const M below = q[k][j] < 0.0;
+      const D r = LaneSelect(below, p[k][j], 1.0 - p[k][j]);
+      D logr = D{} - 1.0;
+      for (int l = 0; l < W; ++l)
+        if (((tail >> l) & 1u) != 0) logr[l] = std::log(r[l]);
+      const D s = SqrtLanes(-logr);
+      const D z = InverseNormalNearOf(s);
+      const D signedZ = LaneSelect(below, -z, z);
+      for (int l = 0; l < W; ++l) {
+        if (((tail >> l) & 1u) == 0) continue;
+        out[k][j][l] = s[l] <= kInverseNormalFar ? signedZ[l] : InverseNormal(p[k][j][l]);
+      }
+    }
+  }
+}
+
+// One set of AddressedNormalLanesK.
+template <int W>
+[[gnu::always_inline]] inline void AddressedNormalLanes(std::uint64_t seed, const std::uint64_t path[W],
+                                                        const std::uint32_t day[W], std::uint32_t g,
+                                                        typename Lanes<W>::D out[4], int used = 4,
+                                                        unsigned live = ~0u) {
+  const std::uint64_t* const paths[1] = {path};
+  const std::uint32_t* const days[1] = {day};
+  typename Lanes<W>::D (*sets)[4] = reinterpret_cast<typename Lanes<W>::D (*)[4]>(out);
+  AddressedNormalLanesK<W, 1>(seed, paths, days, g, sets, used, &live);
 }
 
 #endif  // MORVIK_LANES

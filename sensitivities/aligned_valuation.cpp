@@ -67,6 +67,7 @@ std::unique_ptr<PathRowSource> RowSourceFor(const SimJob& job, std::uint64_t see
     return std::make_unique<PathRowsFrom<SobolNormals>>(
         SobolNormals(job.g, *sobol), slots, job.g.NStock);
   }
+  if (std::unique_ptr<PathRowSource> lanes = LaneRowSource(job.g, job.laneWidth, seed, slots)) return lanes;
   return std::make_unique<PathRowsFrom<PathNormals>>(PathNormals(job.g.chol.data(), job.g.NStock, seed), slots,
                                                      job.g.NStock);
 }

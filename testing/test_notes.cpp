@@ -155,7 +155,7 @@ FullCall RealisticNote(int stocks) {
   c.NT = {3};
   for (int i = 0; i < S; ++i) {
     c.TCurveInfo.insert(c.TCurveInfo.end(), {0.5, 1.0, 3.0});
-    c.CurveInfo.insert(c.CurveInfo.end(), rates[i], rates[i] + 3);
+    c.CurveInfo.insert(c.CurveInfo.end(), rates[i % 3], rates[i % 3] + 3);
     c.NT.push_back(3);
     c.TVol.insert(c.TVol.end(), T, T + 8);
     c.Parity.insert(c.Parity.end(), P, P + 10);
@@ -163,7 +163,7 @@ FullCall RealisticNote(int stocks) {
       for (int k = 0; k < 8; ++k) c.LocalVolSurface.push_back(0.38 - 0.12 * P[p] + 0.01 * k + 0.02 * i);
     c.NVol.push_back(8);
     c.NParity.push_back(10);
-    for (int k = 0; k < S; ++k) c.UnderlyingCorr.push_back(c3[i * 3 + k]);
+    for (int k = 0; k < S; ++k) c.UnderlyingCorr.push_back(i < 3 && k < 3 ? c3[i * 3 + k] : i == k ? 1.0 : 0.3);
     c.TDiv.push_back(0);
     c.Div.push_back(0.015);
     c.NDiv.push_back(1);

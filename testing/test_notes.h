@@ -5,7 +5,7 @@
 // Named notes (each a valid call unless it says otherwise):
 // - PathNote: two or three stocks with strikes near the spot, so every
 //   price depends on the simulated paths; three kinds.
-// - RealisticNote: one to three stocks, three years, six semiannual dates;
+// - RealisticNote: one to four stocks, three years, six semiannual dates;
 //   the benchmarks' note. AssembledNote: the same assembled for the core.
 // - StepDownExampleNote: the two-stock step-down example term sheet's
 //   arrays, written out by hand.

@@ -4,8 +4,11 @@
 // run reads its own paths; and it never reads past what it holds.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
+#include "engine/engine_grids.h"
+#include "engine/lane_paths.h"
 #include "engine/path_normals.h"
 #include "engine/path_rows.h"
 
@@ -80,6 +83,28 @@ TEST(PathRowCache, ReadersShareRowsDrawnOnceAsTheSourceGivesThem) {
   }
   EXPECT_THROW(a.Row(S), std::logic_error);
   EXPECT_THROW(cache.Start(20, 5), std::logic_error);
+}
+
+// The lanes' source of the rows (several days of a path drawn side by
+// side) gives PathNormals' rows, bit for bit, on every width this machine
+// has, for draws of any length (the cache draws a few days ahead).
+TEST(PathRowCache, TheLanesSourceGivesThePathNormalsRows) {
+  EngineGrids g;
+  g.NStock = S;
+  g.chol.assign(L, L + S * S);
+  for (const int width : {2, 4}) {
+    if (!LaneWidthAvailable(width)) continue;
+    SCOPED_TRACE(width);
+    std::unique_ptr<PathRowSource> source = LaneRowSource(g, width, kSeed, 4);
+    ASSERT_NE(source, nullptr);
+    PathRowCache cache(*source, 4, 30, S);
+    PathRowReader a(cache), b(cache);
+    cache.Start(1ll << 33, 4);  // paths with high bits
+    ReadPath(a, (1ll << 33) + 2, 30);
+    ReadPath(b, (1ll << 33) + 3, 13);
+    ReadPath(b, 1ll << 33, 29);
+  }
+  EXPECT_EQ(LaneRowSource(g, 1, kSeed, 4), nullptr);
 }
 
 }  // namespace

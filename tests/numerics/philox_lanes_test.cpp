@@ -47,6 +47,37 @@ TEST(PhiloxLanes, EachLaneIsTheAddressedNormalOfItsAddress) {
   EXPECT_GT(tails, 100);  // the lane-by-lane tails were exercised
 }
 
+// Two sets of lanes drawn together (their rounds interleaved), a lane left
+// out of one set: every other lane the bits of its own address.
+TEST(PhiloxLanes, SetsDrawnTogetherGiveEachLanesBits) {
+  const std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+  int tails = 0;
+  for (int k = 0; k < 300; ++k) {
+    const std::uint64_t path0[2] = {static_cast<std::uint64_t>(k), static_cast<std::uint64_t>(k) << 32};
+    const std::uint64_t path1[2] = {static_cast<std::uint64_t>(k) + 1000u, 42u};
+    const std::uint32_t day0[2] = {static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k + 1)};
+    const std::uint32_t day1[2] = {static_cast<std::uint32_t>(2 * k), 7u};
+    const std::uint64_t* const paths[2] = {path0, path1};
+    const std::uint32_t* const days[2] = {day0, day1};
+    const unsigned live[2] = {3u, k % 2 == 0 ? 1u : 3u};
+    const int used = 1 + k % 4;
+    Lanes<2>::D out[2][4];
+    AddressedNormalLanesK<2, 2>(seed, paths, days, static_cast<std::uint32_t>(k % 2), out, used, live);
+    for (int set = 0; set < 2; ++set) {
+      for (int l = 0; l < 2; ++l) {
+        if (((live[set] >> l) & 1u) == 0) continue;
+        double want[4];
+        AddressedNormals(seed, paths[set][l], days[set][l], static_cast<std::uint32_t>(k % 2), want, used);
+        for (int j = 0; j < used; ++j) {
+          ASSERT_EQ(Bits(out[set][j][l]), Bits(want[j])) << "k " << k << " set " << set << " lane " << l;
+          tails += std::fabs(want[j]) > 1.4396 ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(tails, 50);
+}
+
 #endif
 
 }  // namespace

@@ -125,6 +125,46 @@ TEST(VectorWidth, LongDailyNotesOfOneToThreeStocks) {
   }
 }
 
+// The lanes' daily tests run W-wide on quiet days and fall back to the
+// one-path rules on event days: touches that happen (worst, and stock by
+// stock with a remembered stock), daily and maturity knock-in, coupons
+// watched daily and on their date, one to four stocks (four: the loop not
+// unrolled for the basket size). Every output the same bits on each width.
+TEST(VectorWidth, DailyRulesOfEveryModeOnOneToFourStocks) {
+  for (int stocks = 1; stocks <= 4; ++stocks) {
+    for (int mode = 0; mode < 3; ++mode) {
+      SCOPED_TRACE(::testing::Message() << stocks << " stocks, mode " << mode);
+      FullCall note = testing::RealisticNote(stocks);
+      note.NTrials = 300;
+      note.KO_Barrier.assign(6, 1.06);
+      note.KnockBarrierFlag = {mode == 1 ? 1 : 0, mode == 2 ? 2 : 1};
+      if (mode == 1) note.BeKO_Hitted[0] = 1;
+      note.NCoupon = 3;
+      note.CouponBarrier = {0.95, 0.9, 0.85};
+      note.Coupon = {0.01, 0.012, 0.014};
+      note.CouponDatesInfo = {20250402, 20251002, 20260402, 20250409, 20251009, 20260409};
+      note.CouponBarrierFlag = mode == 0 ? 2 : 1;
+      note.BeCouponBarrierHitted = 0;
+      note.SizeOutputs();
+      ValuationOptions options;
+      options.stream = StreamKind::kAligned;
+      options.seed = 11;
+      options.vectorWidth = 1;
+      const ValuationResult one = ValueNote(note.Inputs(), options);
+      ASSERT_EQ(one.status, 1);
+      for (const int width : {2, 4}) {
+        if (VectorWidthProblem(width) != nullptr) continue;
+        options.vectorWidth = width;
+        const ValuationResult r = ValueNote(note.Inputs(), options);
+        EXPECT_EQ(r.ResultPrice, one.ResultPrice) << width;
+        EXPECT_EQ(r.ELS_Prob_n_Cf, one.ELS_Prob_n_Cf) << width;
+        EXPECT_EQ(r.ELS_Coupon_Prob_n_Cf, one.ELS_Coupon_Prob_n_Cf) << width;
+        EXPECT_EQ(r.priceSE, one.priceSE) << width;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvik
 
