@@ -246,6 +246,7 @@ class LaneNormals {
       : L_(chol),
         S_(NS > 0 ? NS : stocks),
         seed_(seed),
+        key_(seed),
         z_(static_cast<std::size_t>((S_ + 3) / 4 * 4 * W * kLaneDrawDays), 0.0),
         rows_(static_cast<std::size_t>(S_ * W * kLaneDrawDays), 0.0),
         one_(static_cast<std::size_t>((S_ + 3) / 4 * 4 + S_), 0.0) {}
@@ -296,7 +297,7 @@ class LaneNormals {
     for (int g = 0; 4 * g < S; ++g) {
       const int used = S - 4 * g < 4 ? S - 4 * g : 4;
       D out[K][4];
-      AddressedNormalLanesK<W, K>(seed_, paths, days, static_cast<std::uint32_t>(g), out, used, lives);
+      AddressedNormalLanesK<W, K>(key_, paths, days, static_cast<std::uint32_t>(g), out, used, lives);
       for (int k = 0; k < K; ++k)
         for (int j = 0; j < used; ++j) std::memcpy(z + (k * padded + 4 * g + j) * W, &out[k][j], sizeof(D));
     }
@@ -323,6 +324,7 @@ class LaneNormals {
   const double* L_;
   int S_;
   std::uint64_t seed_;
+  PhiloxKeyLanes<W> key_;  // the seed's round keys
   std::uint64_t path_[W] = {};
   int at_ = kLaneDrawDays;                   // the next drawn day to read
   std::uint64_t drawnPath_[W] = {};          // the paths of the drawn days
@@ -344,7 +346,7 @@ class LaneDayRows final : public PathRowSource {
   LaneDayRows(const double* chol, int stocks, std::uint64_t seed, int slots)
       : L_(chol),
         S_(stocks),
-        seed_(seed),
+        key_(seed),
         path_(static_cast<std::size_t>(slots), 0),
         z_(static_cast<std::size_t>((stocks + 3) / 4 * 4 * W), 0.0) {}
 
@@ -381,7 +383,7 @@ class LaneDayRows final : public PathRowSource {
       for (int b = 0; 4 * b < S; ++b) {
         const int used = S - 4 * b < 4 ? S - 4 * b : 4;
         D zb[4];
-        AddressedNormalLanes<W>(seed_, paths, day, static_cast<std::uint32_t>(b), zb, used, live);
+        AddressedNormalLanes<W>(key_, paths, day, static_cast<std::uint32_t>(b), zb, used, live);
         for (int j = 0; j < used; ++j) std::memcpy(z + (4 * b + j) * W, &zb[j], sizeof(D));
       }
       double* row = out + static_cast<std::size_t>(d - from) * static_cast<std::size_t>(S);
@@ -398,7 +400,7 @@ class LaneDayRows final : public PathRowSource {
 
   const double* L_;
   int S_;
-  std::uint64_t seed_;
+  PhiloxKeyLanes<W> key_;            // the seed's round keys
   std::vector<std::uint64_t> path_;  // per slot
   std::vector<double> z_;            // per stock, W lanes
 };
