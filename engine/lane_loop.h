@@ -194,26 +194,35 @@ template <int W, bool Plain>
   const VolSurface& vs = g.surface[static_cast<std::size_t>(i)];
   D s;
   if (vs.bucketed != 0) {
+    // Each lane's segment (from, to, lo, width) and corners as columns.
+    static_assert(sizeof(MoneynessSegment) == 4 * sizeof(double), "a segment is four doubles");
     const MoneynessSegment* seg = vs.segment.data();
-    const D from = LaneMake<D>([&](int l) { return seg[place[l]].from; });
-    const D to = LaneMake<D>([&](int l) { return seg[place[l]].to; });
-    unsigned left = ~LaneBits((x >= from) & (x < to)) & live;
-    while (left != 0) {
-      const int l = __builtin_ctz(left);
-      left &= left - 1;
-      place[l] = MoneynessSegmentOf(vs, x[l]);
+    D sc[4];
+    const double* segRow[W];
+    for (int l = 0; l < W; ++l) segRow[l] = &seg[place[l]].from;
+    LaneColumns(segRow, sc);
+    unsigned left = ~LaneBits((x >= sc[0]) & (x < sc[1])) & live;
+    if (left != 0) {
+      do {
+        const int l = __builtin_ctz(left);
+        left &= left - 1;
+        place[l] = MoneynessSegmentOf(vs, x[l]);
+      } while (left != 0);
+      for (int l = 0; l < W; ++l) segRow[l] = &seg[place[l]].from;
+      LaneColumns(segRow, sc);
     }
     const double* q[W];
     for (int l = 0; l < W; ++l) q[l] = dayRow[l][i].vol.corner + 4 * place[l];
-    const D lo = LaneMake<D>([&](int l) { return seg[place[l]].lo; });
-    const D width = LaneMake<D>([&](int l) { return seg[place[l]].width; });
+    D c[4];  // the corners as columns
+    LaneColumns(q, c);
+    const D& lo = sc[2];
+    const D& width = sc[3];
     const D u = LaneMake<D>([&](int l) { return dayRow[l][i].vol.time.u; });
     const D um = LaneMake<D>([&](int l) { return dayRow[l][i].vol.um; });
     D w = (x - lo) / width;
     w = LaneSelect(w != w, D{} + 1.0, w);
     const D omw = 1.0 - w;
-    s = omw * um * LaneMake<D>([&](int l) { return q[l][0]; }) + omw * u * LaneMake<D>([&](int l) { return q[l][1]; }) +
-        w * um * LaneMake<D>([&](int l) { return q[l][2]; }) + w * u * LaneMake<D>([&](int l) { return q[l][3]; });
+    s = omw * um * c[0] + omw * u * c[1] + w * um * c[2] + w * u * c[3];
   } else {
     s = LaneMake<D>([&](int l) {
       return LocalVolAt(vs.P, vs.np, vs.nt, vs.V, place[l], x[l], dayRow[l][i].vol.time);

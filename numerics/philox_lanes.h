@@ -53,6 +53,30 @@ template <class V, class F>
   }
 }
 
+// Four consecutive doubles of each lane's row, one vector per column:
+// out[j][l] = row[l][j]. Each row is loaded whole and the W rows
+// transposed in registers, rather than gathered element by element.
+[[gnu::always_inline]] inline void LaneColumns(const double* const row[2], Lanes<2>::D out[4]) {
+  const __m128d a0 = _mm_loadu_pd(row[0]), a1 = _mm_loadu_pd(row[1]);
+  const __m128d b0 = _mm_loadu_pd(row[0] + 2), b1 = _mm_loadu_pd(row[1] + 2);
+  out[0] = reinterpret_cast<Lanes<2>::D>(_mm_unpacklo_pd(a0, a1));
+  out[1] = reinterpret_cast<Lanes<2>::D>(_mm_unpackhi_pd(a0, a1));
+  out[2] = reinterpret_cast<Lanes<2>::D>(_mm_unpacklo_pd(b0, b1));
+  out[3] = reinterpret_cast<Lanes<2>::D>(_mm_unpackhi_pd(b0, b1));
+}
+#if defined(MORVIK_AVX2_REGION)
+[[gnu::always_inline]] inline void LaneColumns(const double* const row[4], Lanes<4>::D out[4]) {
+  const __m256d r0 = _mm256_loadu_pd(row[0]), r1 = _mm256_loadu_pd(row[1]);
+  const __m256d r2 = _mm256_loadu_pd(row[2]), r3 = _mm256_loadu_pd(row[3]);
+  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+  out[0] = reinterpret_cast<Lanes<4>::D>(_mm256_permute2f128_pd(t0, t2, 0x20));
+  out[1] = reinterpret_cast<Lanes<4>::D>(_mm256_permute2f128_pd(t1, t3, 0x20));
+  out[2] = reinterpret_cast<Lanes<4>::D>(_mm256_permute2f128_pd(t0, t2, 0x31));
+  out[3] = reinterpret_cast<Lanes<4>::D>(_mm256_permute2f128_pd(t1, t3, 0x31));
+}
+#endif
+
 // Low 32 bits of a times low 32 bits of b, lane by lane, as 64-bit products.
 [[gnu::always_inline]] inline void MulWide(const Lanes<2>::U& a, const Lanes<2>::U& b, Lanes<2>::U& out) {
   out = reinterpret_cast<Lanes<2>::U>(_mm_mul_epu32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
