@@ -194,26 +194,35 @@ template <int W, bool Plain>
   const VolSurface& vs = g.surface[static_cast<std::size_t>(i)];
   D s;
   if (vs.bucketed != 0) {
+    // Each lane's segment (from, to, lo, width) and corners as columns.
+    static_assert(sizeof(MoneynessSegment) == 4 * sizeof(double), "a segment is four doubles");
     const MoneynessSegment* seg = vs.segment.data();
-    const D from = LaneMake<D>([&](int l) { return seg[place[l]].from; });
-    const D to = LaneMake<D>([&](int l) { return seg[place[l]].to; });
-    unsigned left = ~LaneBits((x >= from) & (x < to)) & live;
-    while (left != 0) {
-      const int l = __builtin_ctz(left);
-      left &= left - 1;
-      place[l] = MoneynessSegmentOf(vs, x[l]);
+    D sc[4];
+    const double* segRow[W];
+    for (int l = 0; l < W; ++l) segRow[l] = &seg[place[l]].from;
+    LaneColumns(segRow, sc);
+    unsigned left = ~LaneBits((x >= sc[0]) & (x < sc[1])) & live;
+    if (left != 0) {
+      do {
+        const int l = __builtin_ctz(left);
+        left &= left - 1;
+        place[l] = MoneynessSegmentOf(vs, x[l]);
+      } while (left != 0);
+      for (int l = 0; l < W; ++l) segRow[l] = &seg[place[l]].from;
+      LaneColumns(segRow, sc);
     }
     const double* q[W];
     for (int l = 0; l < W; ++l) q[l] = dayRow[l][i].vol.corner + 4 * place[l];
-    const D lo = LaneMake<D>([&](int l) { return seg[place[l]].lo; });
-    const D width = LaneMake<D>([&](int l) { return seg[place[l]].width; });
+    D c[4];  // the corners as columns
+    LaneColumns(q, c);
+    const D& lo = sc[2];
+    const D& width = sc[3];
     const D u = LaneMake<D>([&](int l) { return dayRow[l][i].vol.time.u; });
     const D um = LaneMake<D>([&](int l) { return dayRow[l][i].vol.um; });
     D w = (x - lo) / width;
     w = LaneSelect(w != w, D{} + 1.0, w);
     const D omw = 1.0 - w;
-    s = omw * um * LaneMake<D>([&](int l) { return q[l][0]; }) + omw * u * LaneMake<D>([&](int l) { return q[l][1]; }) +
-        w * um * LaneMake<D>([&](int l) { return q[l][2]; }) + w * u * LaneMake<D>([&](int l) { return q[l][3]; });
+    s = omw * um * c[0] + omw * u * c[1] + w * um * c[2] + w * u * c[3];
   } else {
     s = LaneMake<D>([&](int l) {
       return LocalVolAt(vs.P, vs.np, vs.nt, vs.V, place[l], x[l], dayRow[l][i].vol.time);
@@ -246,6 +255,7 @@ class LaneNormals {
       : L_(chol),
         S_(NS > 0 ? NS : stocks),
         seed_(seed),
+        key_(seed),
         z_(static_cast<std::size_t>((S_ + 3) / 4 * 4 * W * kLaneDrawDays), 0.0),
         rows_(static_cast<std::size_t>(S_ * W * kLaneDrawDays), 0.0),
         one_(static_cast<std::size_t>((S_ + 3) / 4 * 4 + S_), 0.0) {}
@@ -296,7 +306,7 @@ class LaneNormals {
     for (int g = 0; 4 * g < S; ++g) {
       const int used = S - 4 * g < 4 ? S - 4 * g : 4;
       D out[K][4];
-      AddressedNormalLanesK<W, K>(seed_, paths, days, static_cast<std::uint32_t>(g), out, used, lives);
+      AddressedNormalLanesK<W, K>(key_, paths, days, static_cast<std::uint32_t>(g), out, used, lives);
       for (int k = 0; k < K; ++k)
         for (int j = 0; j < used; ++j) std::memcpy(z + (k * padded + 4 * g + j) * W, &out[k][j], sizeof(D));
     }
@@ -323,6 +333,7 @@ class LaneNormals {
   const double* L_;
   int S_;
   std::uint64_t seed_;
+  PhiloxKeyLanes<W> key_;  // the seed's round keys
   std::uint64_t path_[W] = {};
   int at_ = kLaneDrawDays;                   // the next drawn day to read
   std::uint64_t drawnPath_[W] = {};          // the paths of the drawn days
@@ -344,7 +355,7 @@ class LaneDayRows final : public PathRowSource {
   LaneDayRows(const double* chol, int stocks, std::uint64_t seed, int slots)
       : L_(chol),
         S_(stocks),
-        seed_(seed),
+        key_(seed),
         path_(static_cast<std::size_t>(slots), 0),
         z_(static_cast<std::size_t>((stocks + 3) / 4 * 4 * W), 0.0) {}
 
@@ -381,7 +392,7 @@ class LaneDayRows final : public PathRowSource {
       for (int b = 0; 4 * b < S; ++b) {
         const int used = S - 4 * b < 4 ? S - 4 * b : 4;
         D zb[4];
-        AddressedNormalLanes<W>(seed_, paths, day, static_cast<std::uint32_t>(b), zb, used, live);
+        AddressedNormalLanes<W>(key_, paths, day, static_cast<std::uint32_t>(b), zb, used, live);
         for (int j = 0; j < used; ++j) std::memcpy(z + (4 * b + j) * W, &zb[j], sizeof(D));
       }
       double* row = out + static_cast<std::size_t>(d - from) * static_cast<std::size_t>(S);
@@ -398,7 +409,7 @@ class LaneDayRows final : public PathRowSource {
 
   const double* L_;
   int S_;
-  std::uint64_t seed_;
+  PhiloxKeyLanes<W> key_;            // the seed's round keys
   std::vector<std::uint64_t> path_;  // per slot
   std::vector<double> z_;            // per stock, W lanes
 };

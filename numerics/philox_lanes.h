@@ -53,6 +53,30 @@ template <class V, class F>
   }
 }
 
+// Four consecutive doubles of each lane's row, one vector per column:
+// out[j][l] = row[l][j]. Each row is loaded whole and the W rows
+// transposed in registers, rather than gathered element by element.
+[[gnu::always_inline]] inline void LaneColumns(const double* const row[2], Lanes<2>::D out[4]) {
+  const __m128d a0 = _mm_loadu_pd(row[0]), a1 = _mm_loadu_pd(row[1]);
+  const __m128d b0 = _mm_loadu_pd(row[0] + 2), b1 = _mm_loadu_pd(row[1] + 2);
+  out[0] = reinterpret_cast<Lanes<2>::D>(_mm_unpacklo_pd(a0, a1));
+  out[1] = reinterpret_cast<Lanes<2>::D>(_mm_unpackhi_pd(a0, a1));
+  out[2] = reinterpret_cast<Lanes<2>::D>(_mm_unpacklo_pd(b0, b1));
+  out[3] = reinterpret_cast<Lanes<2>::D>(_mm_unpackhi_pd(b0, b1));
+}
+#if defined(MORVIK_AVX2_REGION)
+[[gnu::always_inline]] inline void LaneColumns(const double* const row[4], Lanes<4>::D out[4]) {
+  const __m256d r0 = _mm256_loadu_pd(row[0]), r1 = _mm256_loadu_pd(row[1]);
+  const __m256d r2 = _mm256_loadu_pd(row[2]), r3 = _mm256_loadu_pd(row[3]);
+  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+  out[0] = reinterpret_cast<Lanes<4>::D>(_mm256_permute2f128_pd(t0, t2, 0x20));
+  out[1] = reinterpret_cast<Lanes<4>::D>(_mm256_permute2f128_pd(t1, t3, 0x20));
+  out[2] = reinterpret_cast<Lanes<4>::D>(_mm256_permute2f128_pd(t0, t2, 0x31));
+  out[3] = reinterpret_cast<Lanes<4>::D>(_mm256_permute2f128_pd(t1, t3, 0x31));
+}
+#endif
+
 // Low 32 bits of a times low 32 bits of b, lane by lane, as 64-bit products.
 [[gnu::always_inline]] inline void MulWide(const Lanes<2>::U& a, const Lanes<2>::U& b, Lanes<2>::U& out) {
   out = reinterpret_cast<Lanes<2>::U>(_mm_mul_epu32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
@@ -97,21 +121,39 @@ template <class D, class M>
   return out;
 }
 
+// Philox4x32's round keys of one key, in every lane: round r's pair is the
+// key bumped r times by the Weyl constants (modulo 2^32: only the low 32
+// bits of a lane count). Built once per generator, not per draw.
+template <int W>
+struct PhiloxKeyLanes {
+  typename Lanes<W>::U k0[10], k1[10];
+
+  explicit PhiloxKeyLanes(std::uint64_t seed) {
+    std::uint32_t a = static_cast<std::uint32_t>(seed), b = static_cast<std::uint32_t>(seed >> 32);
+    for (int round = 0; round < 10; ++round) {
+      k0[round] = typename Lanes<W>::U{} + a;
+      k1[round] = typename Lanes<W>::U{} + b;
+      a += 0x9E3779B9u;
+      b += 0xBB67AE85u;
+    }
+  }
+};
+
 // Philox4x32 (numerics/philox.h) on K sets of W counters at once: x[k][j]
 // holds word j of every lane's counter of set k in the low 32 bits of its
-// 64-bit lane, and on return word j of every lane's block. The key is the
-// same for all lanes. The sets' rounds are interleaved, so that one set's
-// multiplies wait on the other's.
+// 64-bit lane, and on return word j of every lane's block (high bits
+// cleared). The key is the same for all lanes. The sets' rounds are
+// interleaved, so that one set's multiplies wait on the other's. Within
+// the rounds the high 32 bits of a lane are left as they fall: the
+// multiplies read only the low 32 bits, and the other operations (xor,
+// shift of a product) never carry high bits into low ones; they are
+// cleared once at the end.
 template <int W, int K>
-[[gnu::always_inline]] inline void Philox4x32Lanes(typename Lanes<W>::U (*x)[4], std::uint32_t key0,
-                                                   std::uint32_t key1) {
+[[gnu::always_inline]] inline void Philox4x32Lanes(typename Lanes<W>::U (*x)[4], const PhiloxKeyLanes<W>& key) {
   typedef typename Lanes<W>::U U;
   const U m0 = U{} + 0xD2511F53u;
   const U m1 = U{} + 0xCD9E8D57u;
   const U low = U{} + 0xFFFFFFFFu;
-  // The keys in every lane, bumped by the Weyl constants modulo 2^32.
-  U k0 = U{} + key0, k1 = U{} + key1;
-  const U weyl0 = U{} + 0x9E3779B9u, weyl1 = U{} + 0xBB67AE85u;
 #pragma GCC unroll 10
   for (int round = 0; round < 10; ++round) {
 #pragma GCC unroll 4
@@ -119,18 +161,16 @@ template <int W, int K>
       U p0, p1;
       MulWide(x[k][0], m0, p0);
       MulWide(x[k][2], m1, p1);
-      const U y0 = (p1 >> 32) ^ x[k][1] ^ k0;
-      const U y1 = p1 & low;
-      const U y2 = (p0 >> 32) ^ x[k][3] ^ k1;
-      const U y3 = p0 & low;
+      const U y0 = (p1 >> 32) ^ x[k][1] ^ key.k0[round];
+      const U y2 = (p0 >> 32) ^ x[k][3] ^ key.k1[round];
       x[k][0] = y0;
-      x[k][1] = y1;
+      x[k][1] = p1;
       x[k][2] = y2;
-      x[k][3] = y3;
+      x[k][3] = p0;
     }
-    k0 = (k0 + weyl0) & low;
-    k1 = (k1 + weyl1) & low;
   }
+  for (int k = 0; k < K; ++k)
+    for (int j = 0; j < 4; ++j) x[k][j] = x[k][j] & low;
 }
 
 // OpenUniform of each lane's word (below 2^32): the word is formed exactly
@@ -150,9 +190,10 @@ template <int W>
 // on their own days: out[k][j][l] is word j's normal of lane l of set k,
 // the bits of AddressedNormals(seed, path[k][l], day[k][l], g)[j]. Only the
 // lanes of live[k] (bit l for lane l) are sure to get them: the tails of
-// the others are not redone (their centre formula's value is left).
+// the others are not redone (their centre formula's value is left). `key`
+// holds the seed's round keys.
 template <int W, int K>
-[[gnu::always_inline]] inline void AddressedNormalLanesK(std::uint64_t seed, const std::uint64_t* const* path,
+[[gnu::always_inline]] inline void AddressedNormalLanesK(const PhiloxKeyLanes<W>& key, const std::uint64_t* const* path,
                                                          const std::uint32_t* const* day, std::uint32_t g,
                                                          typename Lanes<W>::D (*out)[4], int used,
                                                          const unsigned* live) {
@@ -166,7 +207,7 @@ template <int W, int K>
     x[k][2] = LaneMake<U>([&](int l) -> std::uint64_t { return day[k][l]; });
     x[k][3] = U{} + g;
   }
-  Philox4x32Lanes<W, K>(x, static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32));
+  Philox4x32Lanes<W, K>(x, key);
   D p[K][4], q[K][4];
   for (int k = 0; k < K; ++k) {
     for (int j = 0; j < used; ++j) {
@@ -200,16 +241,34 @@ template <int W, int K>
   }
 }
 
+// AddressedNormalLanesK from the seed itself.
+template <int W, int K>
+[[gnu::always_inline]] inline void AddressedNormalLanesK(std::uint64_t seed, const std::uint64_t* const* path,
+                                                         const std::uint32_t* const* day, std::uint32_t g,
+                                                         typename Lanes<W>::D (*out)[4], int used,
+                                                         const unsigned* live) {
+  AddressedNormalLanesK<W, K>(PhiloxKeyLanes<W>(seed), path, day, g, out, used, live);
+}
+
 // One set of AddressedNormalLanesK.
 template <int W>
-[[gnu::always_inline]] inline void AddressedNormalLanes(std::uint64_t seed, const std::uint64_t path[W],
+[[gnu::always_inline]] inline void AddressedNormalLanes(const PhiloxKeyLanes<W>& key, const std::uint64_t path[W],
                                                         const std::uint32_t day[W], std::uint32_t g,
                                                         typename Lanes<W>::D out[4], int used = 4,
                                                         unsigned live = ~0u) {
   const std::uint64_t* const paths[1] = {path};
   const std::uint32_t* const days[1] = {day};
   typename Lanes<W>::D (*sets)[4] = reinterpret_cast<typename Lanes<W>::D (*)[4]>(out);
-  AddressedNormalLanesK<W, 1>(seed, paths, days, g, sets, used, &live);
+  AddressedNormalLanesK<W, 1>(key, paths, days, g, sets, used, &live);
+}
+
+// AddressedNormalLanes from the seed itself.
+template <int W>
+[[gnu::always_inline]] inline void AddressedNormalLanes(std::uint64_t seed, const std::uint64_t path[W],
+                                                        const std::uint32_t day[W], std::uint32_t g,
+                                                        typename Lanes<W>::D out[4], int used = 4,
+                                                        unsigned live = ~0u) {
+  AddressedNormalLanes<W>(PhiloxKeyLanes<W>(seed), path, day, g, out, used, live);
 }
 
 #endif  // MORVIK_LANES

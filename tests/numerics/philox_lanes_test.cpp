@@ -78,6 +78,18 @@ TEST(PhiloxLanes, SetsDrawnTogetherGiveEachLanesBits) {
   EXPECT_GT(tails, 50);
 }
 
+// Rows of four doubles at unaligned places, as columns: column j lane l is
+// row l's element j.
+TEST(PhiloxLanes, RowsBecomeColumns) {
+  double table[13];
+  for (int k = 0; k < 13; ++k) table[k] = 0.5 + k;
+  const double* const rows[2] = {table + 9, table + 1};
+  Lanes<2>::D out[4];
+  LaneColumns(rows, out);
+  for (int j = 0; j < 4; ++j)
+    for (int l = 0; l < 2; ++l) EXPECT_EQ(out[j][l], rows[l][j]) << "column " << j << " lane " << l;
+}
+
 #endif
 
 }  // namespace
