@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +100,27 @@ TEST(VectorWidth, WidthsThatCannotRunAreRefusedByName) {
   EXPECT_TRUE(r.ResultPrice.empty());
 }
 
+// The price alone of `note` on the aligned stream: every output the same
+// bits on two and four lanes (where they run) as one path at a time.
+void ExpectSameBitsOnEveryWidth(FullCall& note, std::uint64_t seed) {
+  ValuationOptions options;
+  options.stream = StreamKind::kAligned;
+  options.seed = seed;
+  options.vectorWidth = 1;
+  const ValuationResult one = ValueNote(note.Inputs(), options);
+  ASSERT_EQ(one.status, 1);
+  for (const int width : {2, 4}) {
+    if (VectorWidthProblem(width) != nullptr) continue;
+    options.vectorWidth = width;
+    const ValuationResult r = ValueNote(note.Inputs(), options);
+    EXPECT_EQ(r.ResultPrice, one.ResultPrice) << width;
+    EXPECT_EQ(r.ELS_Prob_n_Cf, one.ELS_Prob_n_Cf) << width;
+    EXPECT_EQ(r.ELS_Coupon_Prob_n_Cf, one.ELS_Coupon_Prob_n_Cf) << width;
+    EXPECT_EQ(r.priceSE, one.priceSE) << width;
+    EXPECT_EQ(r.outcomeProbSE, one.outcomeProbSE) << width;
+  }
+}
+
 // The three-year daily notes of one to three stocks, the price alone: every
 // output the same bits on each width.
 TEST(VectorWidth, LongDailyNotesOfOneToThreeStocks) {
@@ -106,22 +128,7 @@ TEST(VectorWidth, LongDailyNotesOfOneToThreeStocks) {
     SCOPED_TRACE(stocks);
     FullCall note = testing::RealisticNote(stocks);
     note.NTrials = 400;
-    ValuationOptions options;
-    options.stream = StreamKind::kAligned;
-    options.seed = 3;
-    options.vectorWidth = 1;
-    const ValuationResult one = ValueNote(note.Inputs(), options);
-    ASSERT_EQ(one.status, 1);
-    for (const int width : {2, 4}) {
-      if (VectorWidthProblem(width) != nullptr) continue;
-      options.vectorWidth = width;
-      const ValuationResult r = ValueNote(note.Inputs(), options);
-      EXPECT_EQ(r.ResultPrice, one.ResultPrice) << width;
-      EXPECT_EQ(r.ELS_Prob_n_Cf, one.ELS_Prob_n_Cf) << width;
-      EXPECT_EQ(r.ELS_Coupon_Prob_n_Cf, one.ELS_Coupon_Prob_n_Cf) << width;
-      EXPECT_EQ(r.priceSE, one.priceSE) << width;
-      EXPECT_EQ(r.outcomeProbSE, one.outcomeProbSE) << width;
-    }
+    ExpectSameBitsOnEveryWidth(note, 3);
   }
 }
 
@@ -146,21 +153,7 @@ TEST(VectorWidth, DailyRulesOfEveryModeOnOneToFourStocks) {
       note.CouponBarrierFlag = mode == 0 ? 2 : 1;
       note.BeCouponBarrierHitted = 0;
       note.SizeOutputs();
-      ValuationOptions options;
-      options.stream = StreamKind::kAligned;
-      options.seed = 11;
-      options.vectorWidth = 1;
-      const ValuationResult one = ValueNote(note.Inputs(), options);
-      ASSERT_EQ(one.status, 1);
-      for (const int width : {2, 4}) {
-        if (VectorWidthProblem(width) != nullptr) continue;
-        options.vectorWidth = width;
-        const ValuationResult r = ValueNote(note.Inputs(), options);
-        EXPECT_EQ(r.ResultPrice, one.ResultPrice) << width;
-        EXPECT_EQ(r.ELS_Prob_n_Cf, one.ELS_Prob_n_Cf) << width;
-        EXPECT_EQ(r.ELS_Coupon_Prob_n_Cf, one.ELS_Coupon_Prob_n_Cf) << width;
-        EXPECT_EQ(r.priceSE, one.priceSE) << width;
-      }
+      ExpectSameBitsOnEveryWidth(note, 11);
     }
   }
 }
